@@ -1,0 +1,51 @@
+#include "console/console.h"
+
+namespace quiv {
+
+void Console::Changed() {
+  if (int bells = screen_.TakeBells(); bells > 0) display_.Bell(bells);
+  display_.Changed(screen_);
+}
+
+void Console::ClearScreen() {
+  screen_.Clear();
+  Changed();
+}
+
+void Console::SetColour(int foreground) {
+  screen_.SetColour(foreground);
+  Changed();
+}
+
+void Console::MoveCursor(int row, int column) {
+  screen_.MoveCursor(row, column);
+  Changed();
+}
+
+void Console::Print(const Text& item, bool line_end) {
+  screen_.Print(item, line_end);
+  Changed();
+}
+
+void Console::Bell() {
+  screen_.SoundBell();
+  Changed();
+}
+
+Text Console::ReadKey() { return keys_.PollKey(); }
+
+void Console::WaitForKey() {
+  Flush();
+  keys_.WaitKey();
+}
+
+Text Console::WaitLineKey() {
+  Flush();
+  return keys_.WaitLineKey();
+}
+
+void Console::Flush() { display_.Flush(screen_); }
+
+void Console::Finish() { display_.Finish(screen_); }
+
+}  // namespace quiv

@@ -1,0 +1,57 @@
+// The program's one console: the screen model, the display that shows it and
+// the keys that reach it. Every operation changes the screen by its printing
+// rules and tells the display; waits draw everything first.
+#ifndef QUIVSORT_CONSOLE_CONSOLE_H_
+#define QUIVSORT_CONSOLE_CONSOLE_H_
+
+#include "console/display.h"
+#include "console/key_source.h"
+#include "console/screen.h"
+#include "services/text.h"
+
+namespace quiv {
+
+class Console {
+ public:
+  // Both must outlive the console.
+  Console(Display& display, KeySource& keys) : display_(display), keys_(keys) {}
+
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
+
+  void ClearScreen();
+  void SetColour(int foreground);
+  // Raises a RunTimeError for a row outside 1-25 or a column outside 1-80.
+  void MoveCursor(int row, int column);
+  void Print(const Text& item, bool line_end);
+  void Bell();
+
+  // Read key: never waits. The empty text when no key waits, else a one- or
+  // two-character key text.
+  Text ReadKey();
+
+  // A key wait: draws the screen and waits until a key is pressed or the
+  // input has ended.
+  void WaitForKey();
+
+  // The next key of the keyboard line, after drawing the screen; the empty
+  // text when the input has ended.
+  Text WaitLineKey();
+
+  // Draws every pending change now.
+  void Flush();
+
+  // The orderly end of the program: the display shows the final screen.
+  void Finish();
+
+ private:
+  void Changed();
+
+  Screen screen_;
+  Display& display_;
+  KeySource& keys_;
+};
+
+}  // namespace quiv
+
+#endif  // QUIVSORT_CONSOLE_CONSOLE_H_

@@ -1,0 +1,30 @@
+// Where the screen model is drawn. A display never changes the screen; it
+// shows it. The console tells it of every change and asks it to draw
+// everything before a key wait, before other programs' work and at the end.
+#ifndef QUIVSORT_CONSOLE_DISPLAY_H_
+#define QUIVSORT_CONSOLE_DISPLAY_H_
+
+#include "console/screen.h"
+
+namespace quiv {
+
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  // The screen has changed. The display may draw now or batch the change.
+  virtual void Changed(const Screen& screen) { (void)screen; }
+
+  // Draws every pending change now.
+  virtual void Flush(const Screen& screen) = 0;
+
+  // Sounds the bell `count` times.
+  virtual void Bell(int count) { (void)count; }
+
+  // The program ends (every end but a signal): leaves the final screen shown.
+  virtual void Finish(const Screen& screen) = 0;
+};
+
+}  // namespace quiv
+
+#endif  // QUIVSORT_CONSOLE_DISPLAY_H_

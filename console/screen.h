@@ -1,0 +1,90 @@
+// The 80 x 25 colour text screen held in memory: cells of one code page 437
+// byte and one colour, the cursor, the current colour, and the printing rules
+// by which printed text moves the cursor, wraps and scrolls. This model is the
+// single truth about what the program shows; backends only draw it.
+//
+// Rows 1-24 scroll, row 25 never does. The cursor column runs 1-81, where 81
+// means the row is full and the next glyph goes to the next row.
+#ifndef QUIVSORT_CONSOLE_SCREEN_H_
+#define QUIVSORT_CONSOLE_SCREEN_H_
+
+#include <array>
+#include <cstdint>
+
+#include "services/text.h"
+
+namespace quiv {
+
+struct Cell {
+  std::uint8_t byte = ' ';
+  std::uint8_t foreground = 7;
+  std::uint8_t background = 0;
+  bool operator==(const Cell&) const = default;
+};
+
+class Screen {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kColumns = 80;
+  static constexpr int kTextAreaRows = 24;
+
+  // A blank screen in colour 7 on 0, cursor at row 1, column 1.
+  Screen();
+
+  // The cell at row 1-25, column 1-80 (unchecked beyond an assertion).
+  const Cell& At(int row, int column) const { return cells_[Index(row, column)]; }
+
+  int row() const { return row_; }
+  int column() const { return column_; }
+  int foreground() const { return foreground_; }
+  int background() const { return background_; }
+
+  // Every cell of all 25 rows becomes a blank in the current colour; the
+  // cursor goes to row 1, column 1.
+  void Clear();
+
+  // Sets the foreground (0-15) for later output; the background stays.
+  void SetColour(int foreground);
+
+  // Puts the cursor at row 1-25, column 1-80. Raises a RunTimeError outside
+  // those ranges, leaving the cursor where it was.
+  void MoveCursor(int row, int column);
+
+  // Prints `item` as one item by the fit rule and the writing rule, with the
+  // active control codes 7, 9, 10, 11, 12, 13 and 28-31, then a line end when
+  // `line_end` is true. Never fails.
+  void Print(const Text& item, bool line_end);
+
+  // Column 1 of the next row; from row 24 or 25 rows 1-24 scroll up by one
+  // and the cursor row becomes 24.
+  void LineEnd();
+
+  // Sounds the bell once; the cursor does not move.
+  void SoundBell() { ++bells_; }
+
+  // Number of bells sounded since the last call; resets the count.
+  int TakeBells();
+
+  // Grows by one with every change of a cell, the cursor or the colour; lets
+  // a backend tell whether there is anything new to draw.
+  std::uint64_t version() const { return version_; }
+
+ private:
+  static int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
+  void PutGlyph(std::uint8_t byte);
+  void Control(std::uint8_t byte);
+  void ScrollTextArea();
+  Cell BlankCell() const;
+
+  std::array<Cell, kRows * kColumns> cells_;
+  int row_ = 1;
+  int column_ = 1;
+  int foreground_ = 7;
+  int background_ = 0;
+  int bells_ = 0;
+  std::uint64_t version_ = 0;
+};
+
+}  // namespace quiv
+
+#endif  // QUIVSORT_CONSOLE_SCREEN_H_

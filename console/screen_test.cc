@@ -1,0 +1,183 @@
+#include "console/screen.h"
+
+#include <gtest/gtest.h>
+
+#include "console/screen_text.h"
+#include "services/run_time_error.h"
+
+namespace quiv {
+namespace {
+
+Text Repeat(char c, int n) { return Text(static_cast<std::size_t>(n), c); }
+
+TEST(ScreenFitRule, ItemThatFitsStaysOnTheRow) {
+  Screen screen;
+  screen.MoveCursor(5, 53);
+  screen.Print(Repeat('x', 20), false);
+  EXPECT_EQ(screen.row(), 5);
+  EXPECT_EQ(screen.column(), 73);
+  EXPECT_EQ(screen.At(5, 53).byte, 'x');
+  EXPECT_EQ(screen.At(5, 72).byte, 'x');
+}
+
+TEST(ScreenFitRule, ItemThatDoesNotFitStartsOnTheNextRow) {
+  Screen screen;
+  screen.MoveCursor(5, 53);
+  screen.Print(Repeat('y', 30), false);
+  EXPECT_EQ(screen.At(5, 53).byte, ' ');
+  EXPECT_EQ(RowTrimmed(screen, 6), Repeat('y', 30));
+  EXPECT_EQ(screen.column(), 31);
+}
+
+TEST(ScreenFitRule, LongItemFromColumnOneWraps) {
+  Screen screen;
+  screen.Print(Repeat('z', 90), false);
+  EXPECT_EQ(RowTrimmed(screen, 1), Repeat('z', 80));
+  EXPECT_EQ(RowTrimmed(screen, 2), Repeat('z', 10));
+  EXPECT_EQ(screen.row(), 2);
+  EXPECT_EQ(screen.column(), 11);
+}
+
+TEST(ScreenFitRule, EmptyItemAlwaysFitsEvenInColumn81) {
+  Screen screen;
+  screen.Print(Repeat('a', 80), false);
+  ASSERT_EQ(screen.column(), 81);
+  screen.Print("", false);
+  EXPECT_EQ(screen.row(), 1);
+  EXPECT_EQ(screen.column(), 81);
+}
+
+TEST(ScreenWritingRule, Column81IsHeldUntilTheNextGlyph) {
+  Screen screen;
+  screen.Print(Repeat('a', 80), true);
+  EXPECT_EQ(screen.row(), 2);
+  EXPECT_EQ(screen.column(), 1);
+
+  Screen other;
+  other.MoveCursor(3, 79);
+  other.Print("bc", false);  // fits exactly: columns 79 and 80
+  EXPECT_EQ(other.row(), 3);
+  EXPECT_EQ(other.column(), 81);
+  other.Print("", true);
+  EXPECT_EQ(other.row(), 4);
+}
+
+TEST(ScreenLineEnd, ScrollsRowsOneToTwentyFourOnly) {
+  Screen screen;
+  for (int row = 1; row <= 25; ++row) {
+    screen.MoveCursor(row, 1);
+    screen.Print(Text(1, static_cast<char>('A' + row - 1)), false);
+  }
+  screen.MoveCursor(24, 5);
+  screen.SetColour(14);
+  screen.LineEnd();
+  EXPECT_EQ(screen.row(), 24);
+  EXPECT_EQ(screen.column(), 1);
+  EXPECT_EQ(screen.At(1, 1).byte, 'B');
+  EXPECT_EQ(screen.At(23, 1).byte, 'X');
+  EXPECT_EQ(screen.At(24, 1).byte, ' ');
+  EXPECT_EQ(screen.At(24, 1).foreground, 14);
+  EXPECT_EQ(screen.At(25, 1).byte, 'Y');
+
+  screen.MoveCursor(25, 10);
+  screen.LineEnd();
+  EXPECT_EQ(screen.row(), 24);
+  EXPECT_EQ(screen.At(1, 1).byte, 'C');
+  EXPECT_EQ(screen.At(25, 1).byte, 'Y');
+}
+
+TEST(ScreenControlCodes, TabBellAndLineCodes) {
+  Screen screen;
+  screen.Print("a\tb", false);
+  EXPECT_EQ(screen.At(1, 9).byte, 'b');
+  screen.MoveCursor(1, 8);
+  screen.Print("\t", false);  // at least one blank
+  EXPECT_EQ(screen.column(), 9);
+  screen.MoveCursor(1, 9);
+  screen.Print("\t", false);
+  EXPECT_EQ(screen.column(), 17);
+
+  screen.Print("\a", false);
+  EXPECT_EQ(screen.TakeBells(), 1);
+  EXPECT_EQ(screen.TakeBells(), 0);
+  EXPECT_EQ(screen.column(), 17);
+
+  screen.MoveCursor(3, 5);
+  screen.Print("x\ny\rz", false);
+  EXPECT_EQ(screen.At(3, 5).byte, 'x');
+  EXPECT_EQ(screen.At(4, 1).byte, 'y');
+  EXPECT_EQ(screen.At(5, 1).byte, 'z');
+
+  screen.Print("\x0b", false);
+  EXPECT_EQ(screen.row(), 1);
+  EXPECT_EQ(screen.column(), 1);
+
+  screen.SetColour(14);
+  screen.Print("q\x0c", false);
+  EXPECT_EQ(screen.At(1, 1).byte, ' ');
+  EXPECT_EQ(screen.At(1, 1).foreground, 14);
+  EXPECT_EQ(screen.row(), 1);
+}
+
+TEST(ScreenControlCodes, CursorMovesStayInsideTheTextArea) {
+  struct Case {
+    int row, column;
+    char code;
+    int want_row, want_column;
+  };
+  const Case cases[] = {
+      {5, 10, 28, 5, 11},  {5, 80, 28, 6, 1},   {24, 80, 28, 24, 80}, {25, 80, 28, 25, 80},
+      {5, 10, 29, 5, 9},   {5, 1, 29, 4, 80},   {1, 1, 29, 1, 1},     {25, 1, 29, 24, 80},
+      {5, 10, 30, 4, 10},  {1, 10, 30, 1, 10},  {25, 3, 30, 24, 3},   {5, 10, 31, 6, 10},
+      {24, 10, 31, 24, 10}};
+  for (const Case& c : cases) {
+    Screen screen;
+    screen.MoveCursor(c.row, c.column);
+    screen.Print(Text(1, c.code), false);
+    EXPECT_EQ(screen.row(), c.want_row) << c.row << "," << c.column << " code " << int(c.code);
+    EXPECT_EQ(screen.column(), c.want_column) << c.row << "," << c.column << " code " << int(c.code);
+  }
+}
+
+TEST(ScreenControlCodes, InactiveLowBytesAreGlyphs) {
+  Screen screen;
+  screen.Print(Text{'\x01', '\x1b', '\x08', '\0'}, false);
+  EXPECT_EQ(screen.At(1, 1).byte, 0x01);
+  EXPECT_EQ(screen.At(1, 2).byte, 0x1b);
+  EXPECT_EQ(screen.At(1, 3).byte, 0x08);
+  EXPECT_EQ(screen.At(1, 4).byte, 0x00);
+  EXPECT_EQ(screen.column(), 5);
+}
+
+TEST(ScreenMoveCursor, RangeIsCheckedAndCursorKept) {
+  Screen screen;
+  screen.MoveCursor(25, 80);
+  EXPECT_EQ(screen.row(), 25);
+  for (auto [row, column] : {std::pair{26, 1}, {0, 1}, {1, 0}, {1, 81}}) {
+    EXPECT_THROW(screen.MoveCursor(row, column), RunTimeError);
+    EXPECT_EQ(screen.row(), 25);
+    EXPECT_EQ(screen.column(), 80);
+  }
+}
+
+TEST(ScreenClear, BlanksInTheCurrentColour) {
+  Screen screen;
+  screen.Print("hello", false);
+  screen.SetColour(14);
+  screen.Clear();
+  EXPECT_EQ(screen.At(1, 1), (Cell{' ', 14, 0}));
+  EXPECT_EQ(screen.At(25, 80), (Cell{' ', 14, 0}));
+  screen.Print("x", false);
+  EXPECT_EQ(screen.At(1, 1), (Cell{'x', 14, 0}));
+}
+
+TEST(ScreenText, FinalScreenAsPlainText) {
+  Screen screen;
+  screen.Print("QUIV", true);
+  screen.Print(Text{'\xb0', '-', '\xb0', ' ', ' '}, true);
+  EXPECT_EQ(ScreenAsText(screen), "QUIV\n\u2591-\u2591\n");
+  EXPECT_EQ(ScreenAsText(Screen()), "");
+}
+
+}  // namespace
+}  // namespace quiv

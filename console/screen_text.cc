@@ -1,0 +1,40 @@
+#include "console/screen_text.h"
+
+#include "services/code_page.h"
+
+namespace quiv {
+
+namespace {
+
+bool IsBlank(unsigned char byte) { return byte == ' ' || byte == 0; }
+
+}  // namespace
+
+Text RowBytes(const Screen& screen, int row) {
+  Text bytes(Screen::kColumns, ' ');
+  for (int column = 1; column <= Screen::kColumns; ++column) {
+    bytes[column - 1] = static_cast<char>(screen.At(row, column).byte);
+  }
+  return bytes;
+}
+
+Text RowTrimmed(const Screen& screen, int row) {
+  Text bytes = RowBytes(screen, row);
+  while (!bytes.empty() && IsBlank(static_cast<unsigned char>(bytes.back()))) bytes.pop_back();
+  return bytes;
+}
+
+std::string ScreenAsText(const Screen& screen) {
+  int last = 0;
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    if (!RowTrimmed(screen, row).empty()) last = row;
+  }
+  std::string out;
+  for (int row = 1; row <= last; ++row) {
+    out += GlyphsToUtf8(RowTrimmed(screen, row));
+    out.push_back('\n');
+  }
+  return out;
+}
+
+}  // namespace quiv

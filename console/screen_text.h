@@ -1,0 +1,25 @@
+// The screen read back as text: for the plain-text display and for tests.
+#ifndef QUIVSORT_CONSOLE_SCREEN_TEXT_H_
+#define QUIVSORT_CONSOLE_SCREEN_TEXT_H_
+
+#include <string>
+
+#include "console/screen.h"
+#include "services/text.h"
+
+namespace quiv {
+
+// The 80 code page 437 bytes of row 1-25.
+Text RowBytes(const Screen& screen, int row);
+
+// Row 1-25 as its bytes with trailing blanks (20h and 00h) removed.
+Text RowTrimmed(const Screen& screen, int row);
+
+// The screen as the plain-text display leaves it: rows 1 to the last row
+// holding a non-blank cell, each row's glyphs in UTF-8 with trailing blanks
+// removed, each followed by a line feed. A blank screen gives "".
+std::string ScreenAsText(const Screen& screen);
+
+}  // namespace quiv
+
+#endif  // QUIVSORT_CONSOLE_SCREEN_TEXT_H_

@@ -1,0 +1,28 @@
+#include "console/scripted_backend.h"
+
+namespace quiv {
+
+void ScriptedBackend::Type(const Text& bytes) {
+  for (char byte : bytes) keys_.push_back(Text(1, byte));
+}
+
+void ScriptedBackend::TypeKey(const Text& key) { keys_.push_back(key); }
+
+void ScriptedBackend::TypeScan(int scan_code) {
+  keys_.push_back(Text{'\0', static_cast<char>(scan_code)});
+}
+
+Text ScriptedBackend::PollKey() {
+  ++polls_;
+  if (before_poll_) before_poll_();
+  return WaitKey();
+}
+
+Text ScriptedBackend::WaitKey() {
+  if (keys_.empty()) return Text();
+  Text key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+}  // namespace quiv
