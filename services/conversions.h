@@ -1,0 +1,41 @@
+// Conversions between the program's number kinds: singles (float), the
+// 80-bit extended evaluation (long double), doubles, and 16-bit and 32-bit
+// integers. Rounding is to nearest, ties to even; a result outside its
+// destination's range raises a RunTimeError.
+#ifndef QUIVSORT_SERVICES_CONVERSIONS_H_
+#define QUIVSORT_SERVICES_CONVERSIONS_H_
+
+#include <cstdint>
+
+namespace quiv {
+
+// Nearest 16-bit integer, ties to even; raises outside -32768..32767.
+std::int16_t ToInt16(long double value);
+
+// Nearest 32-bit integer, ties to even; raises outside the 32-bit range.
+std::int32_t ToInt32(long double value);
+
+// The value stored into a single (nearest, ties to even); raises for a
+// magnitude beyond the single range.
+float ToSingle(long double value);
+
+// The largest whole number not above `value`.
+long double Floor(long double value);
+
+// The exact floating-point value of a 32-bit integer.
+long double Widen(std::int32_t value);
+
+// The quotient truncated toward zero; raises for a divisor of 0.
+std::int32_t IntegerQuotient(std::int32_t dividend, std::int32_t divisor);
+
+// -1, 0 or 1 as `a` is less than, equal to or greater than `b` (signed).
+int CompareIntegers(std::int32_t a, std::int32_t b);
+
+// The amount sum rule: `sum` widened, `value` added in extended precision,
+// the result converted back to a 32-bit integer (ties to even); raises when
+// it lies outside the 32-bit range.
+std::int32_t AddToAmountSum(std::int32_t sum, double value);
+
+}  // namespace quiv
+
+#endif  // QUIVSORT_SERVICES_CONVERSIONS_H_

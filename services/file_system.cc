@@ -1,0 +1,99 @@
+#include "services/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace quiv {
+
+namespace {
+
+template <typename Call>
+auto RetryOnInterrupt(Call call) {
+  for (;;) {
+    auto result = call();
+    if (!(result < 0 && errno == EINTR)) return result;
+  }
+}
+
+}  // namespace
+
+int PosixFileSystem::Open(const std::string& path, int flags, mode_t mode) {
+  return RetryOnInterrupt([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
+}
+
+ssize_t PosixFileSystem::Pread(int fd, void* buffer, std::size_t size, off_t offset) {
+  return RetryOnInterrupt([&] { return ::pread(fd, buffer, size, offset); });
+}
+
+ssize_t PosixFileSystem::Pwrite(int fd, const void* buffer, std::size_t size, off_t offset) {
+  return RetryOnInterrupt([&] { return ::pwrite(fd, buffer, size, offset); });
+}
+
+ssize_t PosixFileSystem::Read(int fd, void* buffer, std::size_t size) {
+  return RetryOnInterrupt([&] { return ::read(fd, buffer, size); });
+}
+
+ssize_t PosixFileSystem::Write(int fd, const void* buffer, std::size_t size) {
+  return RetryOnInterrupt([&] { return ::write(fd, buffer, size); });
+}
+
+int PosixFileSystem::Fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
+
+int PosixFileSystem::Stat(const std::string& path, struct stat* info) {
+  return ::stat(path.c_str(), info);
+}
+
+int PosixFileSystem::Lstat(const std::string& path, struct stat* info) {
+  return ::lstat(path.c_str(), info);
+}
+
+int PosixFileSystem::Fsync(int fd) {
+  return RetryOnInterrupt([&] { return ::fsync(fd); });
+}
+
+int PosixFileSystem::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+
+int PosixFileSystem::Ftruncate(int fd, off_t length) {
+  return RetryOnInterrupt([&] { return ::ftruncate(fd, length); });
+}
+
+int PosixFileSystem::Close(int fd) { return ::close(fd); }
+
+int PosixFileSystem::Unlink(const std::string& path) { return ::unlink(path.c_str()); }
+
+int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str());
+}
+
+std::optional<std::vector<std::string>> PosixFileSystem::ListDirectory(const std::string& path) {
+  DIR* dir = ::opendir(path.empty() ? "." : path.c_str());
+  if (dir == nullptr) return std::nullopt;
+  std::vector<std::string> names;
+  errno = 0;
+  while (dirent* entry = ::readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      names.emplace_back(entry->d_name);
+    }
+  }
+  int saved = errno;
+  ::closedir(dir);
+  if (saved != 0) {
+    errno = saved;
+    return std::nullopt;
+  }
+  return names;
+}
+
+std::optional<std::string> PosixFileSystem::ReadLink(const std::string& path) {
+  char buffer[PATH_MAX];
+  ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer);
+  if (length < 0) return std::nullopt;
+  return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+}  // namespace quiv

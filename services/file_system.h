@@ -1,0 +1,67 @@
+// The program's one door to the host file system. Every file operation of
+// the program goes through a FileSystem, so that tests can make any single
+// operation fail. Calls behave like the POSIX calls they are named after:
+// they return -1 (or a negative count) and set errno on failure, and never
+// throw.
+#ifndef QUIVSORT_SERVICES_FILE_SYSTEM_H_
+#define QUIVSORT_SERVICES_FILE_SYSTEM_H_
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quiv {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual int Open(const std::string& path, int flags, mode_t mode) = 0;
+  virtual ssize_t Pread(int fd, void* buffer, std::size_t size, off_t offset) = 0;
+  virtual ssize_t Pwrite(int fd, const void* buffer, std::size_t size, off_t offset) = 0;
+  virtual ssize_t Read(int fd, void* buffer, std::size_t size) = 0;
+  virtual ssize_t Write(int fd, const void* buffer, std::size_t size) = 0;
+  virtual int Fstat(int fd, struct stat* info) = 0;
+  virtual int Stat(const std::string& path, struct stat* info) = 0;
+  virtual int Lstat(const std::string& path, struct stat* info) = 0;
+  virtual int Fsync(int fd) = 0;
+  virtual int Fchmod(int fd, mode_t mode) = 0;
+  virtual int Ftruncate(int fd, off_t length) = 0;
+  virtual int Close(int fd) = 0;
+  virtual int Unlink(const std::string& path) = 0;
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // The names in directory `path` (without "." and ".."), or nothing with
+  // errno set.
+  virtual std::optional<std::vector<std::string>> ListDirectory(const std::string& path) = 0;
+  // The target of the symbolic link `path`, or nothing with errno set.
+  virtual std::optional<std::string> ReadLink(const std::string& path) = 0;
+};
+
+// The real file system.
+class PosixFileSystem : public FileSystem {
+ public:
+  int Open(const std::string& path, int flags, mode_t mode) override;
+  ssize_t Pread(int fd, void* buffer, std::size_t size, off_t offset) override;
+  ssize_t Pwrite(int fd, const void* buffer, std::size_t size, off_t offset) override;
+  ssize_t Read(int fd, void* buffer, std::size_t size) override;
+  ssize_t Write(int fd, const void* buffer, std::size_t size) override;
+  int Fstat(int fd, struct stat* info) override;
+  int Stat(const std::string& path, struct stat* info) override;
+  int Lstat(const std::string& path, struct stat* info) override;
+  int Fsync(int fd) override;
+  int Fchmod(int fd, mode_t mode) override;
+  int Ftruncate(int fd, off_t length) override;
+  int Close(int fd) override;
+  int Unlink(const std::string& path) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override;
+  std::optional<std::string> ReadLink(const std::string& path) override;
+};
+
+}  // namespace quiv
+
+#endif  // QUIVSORT_SERVICES_FILE_SYSTEM_H_

@@ -1,0 +1,19 @@
+// The numeric value of a text: the number that a text holds, read by the
+// program's rules (skipped and ignored characters, sign, up to 18
+// significant digits, E and D exponents, & numbers in base 16 or 8, type
+// marks), correctly rounded to a double.
+#ifndef QUIVSORT_SERVICES_NUMERIC_VALUE_H_
+#define QUIVSORT_SERVICES_NUMERIC_VALUE_H_
+
+#include "services/text.h"
+
+namespace quiv {
+
+// The numeric value of `text`; 0 for a text that holds no number. Raises a
+// RunTimeError for a magnitude beyond the double range and for a type mark
+// that the number does not fit.
+double NumericValue(const Text& text);
+
+}  // namespace quiv
+
+#endif  // QUIVSORT_SERVICES_NUMERIC_VALUE_H_
