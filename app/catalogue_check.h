@@ -1,0 +1,24 @@
+// The catalogue check: takes the catalogue file's name from the command
+// tail, opens and judges the file, shows the message of a rejected file or
+// the loading display of an accepted one, and runs the job that the command
+// tail asks for.
+#ifndef QUIVSORT_APP_CATALOGUE_CHECK_H_
+#define QUIVSORT_APP_CATALOGUE_CHECK_H_
+
+#include "app/program.h"
+#include "services/text.h"
+
+namespace quiv {
+
+// The mode marker that selects the listing: B0h, "-", B0h.
+inline const Text kModeMarker = "\xB0-\xB0";
+
+// Checks the catalogue file named by program.command_tail and, when it is
+// accepted, runs the job. Returns how the program ends; raises a
+// RunTimeError for any failure (a file that cannot be opened or read
+// included). Leaves files open for the finish step to close.
+Ending CheckCatalogueAndRun(Program& program);
+
+}  // namespace quiv
+
+#endif  // QUIVSORT_APP_CATALOGUE_CHECK_H_

@@ -1,0 +1,11 @@
+#include "catalog/marks.h"
+
+namespace quiv {
+
+bool HasControlMark(const Text& text) { return Find(text, kControlMark) != 0; }
+
+bool HasDeleteMark(const Text& text) { return Find(text, kDeleteMark) != 0; }
+
+bool EndsTheData(const Text& text) { return !text.empty() && text.front() == kBlank; }
+
+}  // namespace quiv

@@ -1,0 +1,68 @@
+// The partition sort: puts entries 1 to count of a table of fixed-size
+// entries into ascending order of a key that is a fixed stretch of bytes in
+// every entry, compared as signed bytes (key_order.h). It is not stable, and
+// the order in which it leaves equal keys is part of its result: it takes
+// the lower middle entry of a part as the pivot, runs an upward and a
+// downward scan that both pass keys equal to the pivot, places the pivot
+// where the scans meet, and always sorts the lower part before the upper
+// one, keeping the bounds of waiting parts on a bound stack instead of
+// recursing. Every exchange of two entries goes through entry 0, the scratch
+// slot. It allocates nothing, moves whole entries, reads only key bytes
+// (where they lie) and writes only entries 0 to count and the bound stack.
+#ifndef QUIVSORT_INDEX_PARTITION_SORT_H_
+#define QUIVSORT_INDEX_PARTITION_SORT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace quiv {
+
+// The number of bound-stack words that a sort of `count` entries may need:
+// word 0 is never written and level k is word k; a sort of count entries
+// reaches at most level count - 1 (when all keys are equal).
+constexpr std::size_t BoundStackWords(std::uint16_t count) { return count; }
+
+// What one sort did: its key comparisons of two different positions and its
+// exchanges of two different positions.
+struct SortTally {
+  std::uint64_t comparisons = 0;
+  std::uint64_t exchanges = 0;
+};
+
+// Sorts entries 1 to `count` of the table in `table_block`.
+//   entry_size (E): bytes per entry; an exchange moves E bytes per entry.
+//   key_start (S), key_length (K): the key is the K bytes beginning at byte
+//     S of an entry, the entry's first byte counting as 1.
+//   bound_stack: the sort's work area; word k receives the bound of level k.
+//   table_block: the table's own block; entry 0 (the scratch slot) is its
+//     first E bytes.
+//   start_of_entry1: the byte offset of entry 1 in the block (the table's
+//     callers pass E); entry p begins (p - 1) * E bytes after it.
+//   count: the number of entries sorted.
+// Requires S >= 1, K >= 1, S + K - 1 <= E, count <= 32766, and for a count
+// of 2 or more a bound stack of at least BoundStackWords(count) words. A
+// count of 0 or 1 returns at once with nothing written. Otherwise, on
+// return, entry 0 holds a copy of the entry that the last exchange moved
+// first (it is untouched when nothing was exchanged) and words 1 and up of
+// the bound stack hold the levels' last values; entries past count are
+// untouched.
+// Raises a RunTimeError, before anything is read or written, when the
+// parameters would take the sort outside its storage (bound stack shorter
+// than BoundStackWords(count), entries or keys lying past the block's end,
+// a key outside its entry); the program's own calls never do.
+void PartitionSort(std::uint16_t entry_size, std::uint16_t key_start,
+                   std::uint16_t key_length, std::span<std::uint16_t> bound_stack,
+                   std::span<std::uint8_t> table_block, std::uint16_t start_of_entry1,
+                   std::uint16_t count);
+
+// The same sort, adding what it did to `tally` (for tests and measurements;
+// the form above counts nothing and costs nothing for it).
+void PartitionSort(std::uint16_t entry_size, std::uint16_t key_start,
+                   std::uint16_t key_length, std::span<std::uint16_t> bound_stack,
+                   std::span<std::uint8_t> table_block, std::uint16_t start_of_entry1,
+                   std::uint16_t count, SortTally& tally);
+
+}  // namespace quiv
+
+#endif  // QUIVSORT_INDEX_PARTITION_SORT_H_

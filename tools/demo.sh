@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds quivsort and runs it on a sample catalogue in a scratch directory of
+# its own, leaving the user's files alone: first the sort, then the listing.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$top"
+bash tools/install_dependencies.sh
+cmake --preset default >/dev/null
+cmake --build --preset default --target quivsort make_sample_catalogue show_catalogue
+
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/quivsort-demo.XXXXXX")"
+echo "Sample catalogue in $scratch"
+build/tools/make_sample_catalogue "$scratch/volmark.dat" 300
+cd "$scratch"
+
+echo "--- Sorting volmark.dat (press a key if asked) ---"
+"$top/build/quivsort" volmark.dat || true
+echo
+echo "--- The first records of the sorted catalogue ---"
+"$top/build/tools/show_catalogue" volmark.dat 1 12
+
+echo
+echo "--- Writing the listing by band code to listing.txt ---"
+printf 'listing.txt\n' | "$top/build/quivsort" volmark.dat "$(printf '\u2591-\u2591')" || true
+echo
+echo "--- The start of listing.txt ---"
+head -n 8 listing.txt | iconv -f CP437 -t UTF-8 2>/dev/null || head -n 8 listing.txt
+echo
+echo "The files stay in $scratch"

@@ -1,0 +1,97 @@
+// Writes a sample catalogue file: a control header and a few hundred entries
+// with realistic names (some of them equal), amounts, band codes and a few
+// records marked deleted.
+//
+//   make_sample_catalogue PATH [ENTRIES [SEED]]
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string> kFirst = {
+    "ATLAS", "BIRDS", "CASTLES", "DELTA", "ECHOES", "FERNS", "GLACIER", "HARBOUR", "ISLANDS",
+    "JOURNEYS", "KINGDOMS", "LANTERNS", "MAPS", "NORTH", "ORCHIDS", "PLANETS", "QUARRIES",
+    "RIVERS", "STARS", "TIDES", "UPLANDS", "VALLEYS", "WINDMILLS", "YACHTS", "ZEPHYRS",
+    "apples", "Bridges", "Canals", "Dunes"};
+const std::vector<std::string> kSecond = {"OF EUROPE", "VOL 1", "VOL 2", "AND SEAS", "GUIDE",
+                                          "1987", "1990", "NOTES", "INDEX", ""};
+const std::vector<std::string> kWords = {
+    "first edition", "hardback", "paperback", "signed", "maps and plates", "reprint",
+    "library copy", "with index", "annotated", "boxed set", "illustrated", "damaged spine"};
+
+std::string Fit(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+void WriteRecord(std::ofstream& out, const std::string& text) {
+  const std::uint16_t length = static_cast<std::uint16_t>(text.size());
+  char word[2] = {static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)};
+  out.write(word, 2);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  // Every slot but the last is filled out to 80 bytes.
+  std::string pad(78 - text.size(), '\0');
+  out.write(pad.data(), static_cast<std::streamsize>(pad.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s PATH [ENTRIES [SEED]]\n", argv[0]);
+    return 2;
+  }
+  const int entries = argc > 2 ? std::atoi(argv[2]) : 300;
+  const unsigned seed = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 1987;
+  if (entries < 9 || entries > 4500) {
+    std::fprintf(stderr, "ENTRIES must be 9 to 4500\n");
+    return 2;
+  }
+  std::mt19937 random(seed);
+  auto pick = [&](const std::vector<std::string>& list) {
+    return list[std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(random)];
+  };
+
+  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+  if (!out) {
+    std::fprintf(stderr, "cannot write %s\n", argv[1]);
+    return 1;
+  }
+  // The control header: mark, record count, second count, amount total,
+  // carried value and the reference text.
+  std::string header(78, ' ');
+  header.replace(0, 3, "\xB0\xB0\xB0");
+  header.replace(3, 5, Fit(" " + std::to_string(entries + 1), 5));
+  header.replace(9, 5, " 0   ");
+  header.replace(17, 1, "0");
+  header.replace(28, 4, " 12 ");
+  header.replace(32, 44, "<-----QUIV Control Header - Reference only..");
+  WriteRecord(out, header);
+
+  for (int i = 0; i < entries; ++i) {
+    std::string name = pick(kFirst);
+    const std::string second = pick(kSecond);
+    if (!second.empty()) name += " " + second;
+    const int amount = std::uniform_int_distribution<int>(0, 4)(random) == 0
+                           ? 0
+                           : std::uniform_int_distribution<int>(1, 25000)(random);
+    const int band = std::uniform_int_distribution<int>(0, 9)(random) < 6
+                         ? std::uniform_int_distribution<int>(1, 9)(random)
+                         : std::uniform_int_distribution<int>(10, 999)(random);
+    std::string record = Fit(name, 12);          // columns 1-12: the name
+    record += "  ";                              // columns 13-14
+    record += Fit(amount ? std::to_string(amount) : "", 9);   // 15-23: amount
+    record += Fit(std::to_string(band), 3);      // 24-26: band code
+    record += " " + pick(kWords) + ", " + pick(kWords);
+    record = Fit(record, 75);
+    const bool deleted = std::uniform_int_distribution<int>(0, 24)(random) == 0;
+    record += deleted ? "\xB1\xB1\xB1" : "   ";  // 76-78: the delete mark
+    WriteRecord(out, record);
+  }
+  return out.good() ? 0 : 1;
+}
