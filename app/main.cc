@@ -9,8 +9,7 @@
 #include "app/program.h"
 #include "app/program_frame.h"
 #include "console/console.h"
-#include "console/piped_keys.h"
-#include "console/plain_display.h"
+#include "console/host_io.h"
 #include "services/command_tail.h"
 #include "services/file_system.h"
 #include "services/file_table.h"
@@ -41,9 +40,8 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  quiv::PlainDisplay display(STDOUT_FILENO);
-  quiv::PipedKeys keys(STDIN_FILENO);
-  quiv::Console console(display, keys);
+  quiv::HostIo host(STDIN_FILENO, STDOUT_FILENO);
+  quiv::Console console(host.display(), host.keys());
   quiv::PosixFileSystem file_system;
   quiv::FileTable files(file_system);
   quiv::Program program(console, files, quiv::CommandTail(arguments));
@@ -51,5 +49,6 @@ int main(int argc, char** argv) {
 
   const int exit_code = quiv::RunProgram(program);
   console.Finish();
+  host.Restore();
   return exit_code;
 }

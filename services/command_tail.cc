@@ -1,10 +1,32 @@
 #include "services/command_tail.h"
 
-#include "services/run_time_error.h"
+#include "services/code_page.h"
 
 namespace quiv {
 
-// Placeholder body; the command tail is being written.
-Text CommandTail(const std::vector<std::string>&) { Fail("not yet built"); }
+namespace {
+
+// The width of the catalogue name's field at the start of the tail.
+constexpr std::size_t kNameField = 11;
+
+}  // namespace
+
+Text CommandTail(const std::vector<std::string>& arguments) {
+  Text tail;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i == 1 && tail.size() < kNameField) tail.append(kNameField - tail.size(), kBlank);
+    if (i >= 1) tail.push_back(kBlank);
+    tail += Utf8ToCodePage(arguments[i]);
+  }
+  // A host command line can be far longer than any text; what lies past the
+  // longest text is never looked at.
+  if (tail.size() > kMaxTextLength) tail.resize(kMaxTextLength);
+  std::size_t first = tail.find_first_not_of(kBlank);
+  tail.erase(0, first == Text::npos ? tail.size() : first);
+  for (char& c : tail) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return tail;
+}
 
 }  // namespace quiv

@@ -14,7 +14,8 @@ namespace quiv {
 // first argument, padded with blanks to 11 characters when more follow, each
 // further one after one blank; decoded from UTF-8 into code page 437 ("?"
 // for what the code page lacks or what is not valid UTF-8); leading blanks
-// removed; a-z upper-cased. No arguments give the empty text.
+// removed; a-z upper-cased. No arguments give the empty text. A tail longer
+// than the longest text is cut to 32767 bytes.
 Text CommandTail(const std::vector<std::string>& arguments);
 
 }  // namespace quiv

@@ -1,28 +1,342 @@
 #include "services/file_table.h"
 
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "services/host_path.h"
 #include "services/run_time_error.h"
 
 namespace quiv {
 
-// Placeholder bodies; the file table is being written.
+namespace {
+
+constexpr int kFirstNumber = 1;
+constexpr int kLastNumber = 255;
+constexpr std::size_t kOutputBlock = 512;
+constexpr std::size_t kLengthWord = 2;
+constexpr std::int64_t kLargestOffset = 0xFFFFFFFFLL;  // offsets are 32-bit
+constexpr mode_t kNewFileMode = 0666;                  // less the umask
+
+std::string Cause(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+std::string FileLabel(int number) { return "file " + std::to_string(number); }
+
+// A file with no write permission for anyone is read-only, for every user;
+// this is the host's form of the read-only attribute.
+bool IsReadOnlyFile(const struct stat& info) {
+  return S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// An open refused for its access mode, as opposed to a missing directory,
+// a directory, a full disk and the like.
+bool IsAccessRefused(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+// Opens `path` with `flags`, creating it when missing. Returns the
+// descriptor, or -1 with errno set when the open is refused; a read-only file
+// asked for with write access counts as refused (EACCES) even for a user
+// whom the host would let write it. Raises when the opened file cannot be
+// examined.
+int OpenGranted(FileSystem& file_system, const std::string& path, int flags) {
+  const int fd = file_system.Open(path, flags, kNewFileMode);
+  if (fd < 0 || (flags & O_ACCMODE) == O_RDONLY) return fd;
+  struct stat info;
+  if (file_system.Fstat(fd, &info) != 0) {
+    const std::string cause = Cause("cannot examine " + path);
+    file_system.Close(fd);
+    Fail(cause);
+  }
+  if (IsReadOnlyFile(info)) {
+    file_system.Close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  return fd;
+}
+
+void CheckFreeNumber(int number, bool in_use) {
+  if (number < kFirstNumber || number > kLastNumber) {
+    Fail("bad file number " + std::to_string(number));
+  }
+  if (in_use) Fail("file " + std::to_string(number) + " is already open");
+}
+
+// The byte offset of slot `record`; raises when it is below 1 or the
+// offset does not fit in 32 bits.
+std::int64_t SlotOffset(int number, std::int32_t record, std::int32_t record_length) {
+  if (record < 1) {
+    Fail(FileLabel(number) + ": bad record number " + std::to_string(record));
+  }
+  const std::int64_t offset = (static_cast<std::int64_t>(record) - 1) * record_length;
+  if (offset > kLargestOffset) {
+    Fail(FileLabel(number) + ": record " + std::to_string(record) + " lies beyond 32-bit offsets");
+  }
+  return offset;
+}
+
+}  // namespace
+
 struct FileTable::OpenFile {
+  enum class Kind { kRecord, kText };
+  Kind kind;
+  int fd;
+  FileAccess access;
   std::string host_path;
+  std::int32_t record_length = 0;
+  bool end_of_file = false;
+  std::string pending;
 };
+
 FileTable::FileTable(FileSystem& file_system) : file_system_(file_system) {}
-FileTable::~FileTable() = default;
-void FileTable::OpenRecordFile(int, const Text&, std::int32_t) { Fail("not yet built"); }
-Text FileTable::ReadRecord(int, std::int32_t) { Fail("not yet built"); }
-void FileTable::WriteRecord(int, std::int32_t, const Text&) { Fail("not yet built"); }
-std::int32_t FileTable::FileLength(int) { Fail("not yet built"); }
-bool FileTable::EndOfFile(int) { Fail("not yet built"); }
-void FileTable::CloseFile(int) {}
-void FileTable::CloseAll() {}
-void FileTable::DeleteFile(const Text&) { Fail("not yet built"); }
-void FileTable::OpenTextFile(int, const Text&) { Fail("not yet built"); }
-void FileTable::WriteLine(int, const Text&) { Fail("not yet built"); }
-void FileTable::Sync(int) { Fail("not yet built"); }
-bool FileTable::IsOpen(int) const { return false; }
-FileAccess FileTable::AccessOf(int) const { Fail("not yet built"); }
-const std::string& FileTable::HostPathOf(int) const { Fail("not yet built"); }
+
+FileTable::~FileTable() {
+  for (int number = kFirstNumber; number <= kLastNumber; ++number) {
+    if (!files_[number]) continue;
+    try {
+      CloseFile(number);
+    } catch (const RunTimeError&) {
+      // Nobody is left to report to; the number is free either way.
+    }
+  }
+}
+
+FileTable::OpenFile& FileTable::Get(int number) {
+  return const_cast<OpenFile&>(static_cast<const FileTable&>(*this).Get(number));
+}
+
+const FileTable::OpenFile& FileTable::Get(int number) const {
+  if (number < kFirstNumber || number > kLastNumber) {
+    Fail("bad file number " + std::to_string(number));
+  }
+  if (!files_[number]) Fail(FileLabel(number) + " is not open");
+  return *files_[number];
+}
+
+void FileTable::OpenRecordFile(int number, const Text& name, std::int32_t record_length) {
+  CheckFreeNumber(number, IsOpen(number));
+  if (record_length < 1) Fail("bad record length " + std::to_string(record_length));
+  OpenRecordFileAtHostPath(number, ResolveHostPath(file_system_, name), record_length);
+}
+
+void FileTable::OpenRecordFileAtHostPath(int number, const std::string& path,
+                                         std::int32_t record_length) {
+  CheckFreeNumber(number, IsOpen(number));
+  if (record_length < 1) Fail("bad record length " + std::to_string(record_length));
+
+  // Read-write, else write-only, else read-only: the first access granted.
+  FileAccess access = FileAccess::kReadWrite;
+  int fd = OpenGranted(file_system_, path, O_RDWR | O_CREAT);
+  if (fd < 0 && IsAccessRefused(errno)) {
+    access = FileAccess::kWriteOnly;
+    fd = OpenGranted(file_system_, path, O_WRONLY | O_CREAT);
+  }
+  if (fd < 0 && IsAccessRefused(errno)) {
+    access = FileAccess::kReadOnly;
+    fd = OpenGranted(file_system_, path, O_RDONLY | O_CREAT);
+  }
+  if (fd < 0) Fail(Cause("cannot open " + path));
+
+  auto file = std::make_unique<OpenFile>();
+  file->kind = OpenFile::Kind::kRecord;
+  file->fd = fd;
+  file->access = access;
+  file->host_path = path;
+  file->record_length = record_length;
+  file->end_of_file = false;
+  files_[number] = std::move(file);
+}
+
+Text FileTable::ReadRecord(int number, std::int32_t record) {
+  OpenFile& file = Get(number);
+  if (file.kind != OpenFile::Kind::kRecord) Fail(FileLabel(number) + " is not a record file");
+  const std::int64_t offset = SlotOffset(number, record, file.record_length);
+  if (file.access == FileAccess::kWriteOnly) Fail(FileLabel(number) + " is open for writing only");
+
+  // The whole slot in one read; what the file lacks stays 00h.
+  const std::int64_t room = file.record_length;
+  const std::size_t size = static_cast<std::size_t>(std::clamp<std::int64_t>(
+      room, kLengthWord, kLengthWord + std::numeric_limits<std::uint16_t>::max()));
+  std::string slot(size, '\0');
+  const ssize_t got = file_system_.Pread(file.fd, slot.data(), size, static_cast<off_t>(offset));
+  if (got < 0) Fail(Cause(FileLabel(number) + ": cannot read record " + std::to_string(record)));
+
+  const std::int64_t length =
+      static_cast<unsigned char>(slot[0]) | (static_cast<unsigned char>(slot[1]) << 8);
+  if (length > room - static_cast<std::int64_t>(kLengthWord)) {
+    Fail(FileLabel(number) + ": record " + std::to_string(record) + " has length word " +
+         std::to_string(length));
+  }
+  CheckTextLength(static_cast<std::size_t>(length));
+  file.end_of_file = got < static_cast<ssize_t>(kLengthWord) + length;
+  return slot.substr(kLengthWord, static_cast<std::size_t>(length));
+}
+
+void FileTable::WriteRecord(int number, std::int32_t record, const Text& text) {
+  OpenFile& file = Get(number);
+  if (file.kind != OpenFile::Kind::kRecord) Fail(FileLabel(number) + " is not a record file");
+  const std::int64_t offset = SlotOffset(number, record, file.record_length);
+  if (static_cast<std::int64_t>(text.size()) >
+      static_cast<std::int64_t>(file.record_length) - static_cast<std::int64_t>(kLengthWord)) {
+    Fail(FileLabel(number) + ": record text of " + std::to_string(text.size()) +
+         " bytes does not fit a slot of " + std::to_string(file.record_length));
+  }
+  if (text.size() > std::numeric_limits<std::uint16_t>::max()) {
+    Fail(FileLabel(number) + ": record text too long for its length word");
+  }
+  if (file.access == FileAccess::kReadOnly) Fail(FileLabel(number) + " is open for reading only");
+
+  std::string bytes;
+  bytes.reserve(kLengthWord + text.size());
+  bytes.push_back(static_cast<char>(text.size() & 0xFF));
+  bytes.push_back(static_cast<char>((text.size() >> 8) & 0xFF));
+  bytes += text;
+  const ssize_t put =
+      file_system_.Pwrite(file.fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+  if (put != static_cast<ssize_t>(bytes.size())) {
+    const std::string cause =
+        put < 0 ? Cause(FileLabel(number) + ": cannot write record " + std::to_string(record))
+                : FileLabel(number) + ": record " + std::to_string(record) + " written short (" +
+                      std::to_string(put) + " of " + std::to_string(bytes.size()) + " bytes)";
+    Discard(number);
+    Fail(cause);
+  }
+  file.end_of_file = false;
+}
+
+std::int32_t FileTable::FileLength(int number) {
+  OpenFile& file = Get(number);
+  if (file.kind == OpenFile::Kind::kText) WriteOut(number, file.pending.size());
+  struct stat info;
+  if (file_system_.Fstat(file.fd, &info) != 0) {
+    Fail(Cause(FileLabel(number) + ": cannot learn the length"));
+  }
+  if (info.st_size > std::numeric_limits<std::int32_t>::max()) {
+    Fail(FileLabel(number) + ": length " + std::to_string(info.st_size) + " exceeds 32 bits");
+  }
+  return static_cast<std::int32_t>(info.st_size);
+}
+
+bool FileTable::EndOfFile(int number) {
+  const OpenFile& file = Get(number);
+  if (file.kind != OpenFile::Kind::kRecord) Fail(FileLabel(number) + " is not a record file");
+  return file.end_of_file;
+}
+
+void FileTable::CloseFile(int number) {
+  if (!IsOpen(number)) return;
+  OpenFile& file = *files_[number];
+  if (file.kind == OpenFile::Kind::kText) WriteOut(number, file.pending.size());
+  const int fd = file.fd;
+  const std::string path = file.host_path;
+  files_[number].reset();
+  // The descriptor is released even when close reports a failure.
+  if (file_system_.Close(fd) != 0) Fail(Cause(FileLabel(number) + ": cannot close " + path));
+}
+
+void FileTable::CloseAll() {
+  // Every file is closed even when one fails; the first failure is raised.
+  std::string first_failure;
+  for (int number = kFirstNumber; number <= kLastNumber; ++number) {
+    try {
+      CloseFile(number);
+    } catch (const RunTimeError& error) {
+      if (first_failure.empty()) first_failure = error.what();
+    }
+  }
+  if (!first_failure.empty()) Fail(first_failure);
+}
+
+void FileTable::DeleteFile(const Text& name) {
+  const std::string path = ResolveHostPath(file_system_, name);
+  struct stat info;
+  if (file_system_.Lstat(path, &info) != 0) Fail(Cause("cannot delete " + path));
+  if (S_ISDIR(info.st_mode)) Fail("cannot delete " + path + ": it is a directory");
+  if (IsReadOnlyFile(info)) Fail("cannot delete " + path + ": it is read-only");
+  if (file_system_.Unlink(path) != 0) Fail(Cause("cannot delete " + path));
+}
+
+void FileTable::OpenTextFile(int number, const Text& name) {
+  CheckFreeNumber(number, IsOpen(number));
+  const std::string path = ResolveHostPath(file_system_, name);
+
+  // Decided before the open, which empties the file.
+  struct stat target;
+  if (file_system_.Stat(path, &target) == 0) {
+    for (int other = kFirstNumber; other <= kLastNumber; ++other) {
+      if (!files_[other]) continue;
+      struct stat open_info;
+      if (file_system_.Fstat(files_[other]->fd, &open_info) != 0) {
+        Fail(Cause(FileLabel(other) + ": cannot examine " + files_[other]->host_path));
+      }
+      if (open_info.st_dev == target.st_dev && open_info.st_ino == target.st_ino) {
+        Fail("cannot open " + path + " for writing: it is open as " + FileLabel(other));
+      }
+    }
+    if (S_ISDIR(target.st_mode)) Fail("cannot open " + path + " for writing: it is a directory");
+    if (IsReadOnlyFile(target)) Fail("cannot open " + path + " for writing: it is read-only");
+  } else if (errno != ENOENT) {
+    Fail(Cause("cannot open " + path + " for writing"));
+  }
+
+  const int fd = file_system_.Open(path, O_WRONLY | O_CREAT | O_TRUNC, kNewFileMode);
+  if (fd < 0) Fail(Cause("cannot open " + path + " for writing"));
+
+  auto file = std::make_unique<OpenFile>();
+  file->kind = OpenFile::Kind::kText;
+  file->fd = fd;
+  file->access = FileAccess::kWriteOnly;
+  file->host_path = path;
+  files_[number] = std::move(file);
+}
+
+void FileTable::WriteLine(int number, const Text& text) {
+  OpenFile& file = Get(number);
+  if (file.kind != OpenFile::Kind::kText) Fail(FileLabel(number) + " is not a text output file");
+  file.pending += text;
+  file.pending += "\r\n";
+  while (file.pending.size() >= kOutputBlock) WriteOut(number, kOutputBlock);
+}
+
+void FileTable::Sync(int number) {
+  OpenFile& file = Get(number);
+  if (file.kind == OpenFile::Kind::kText) WriteOut(number, file.pending.size());
+  if (file_system_.Fsync(file.fd) != 0) {
+    Fail(Cause(FileLabel(number) + ": cannot flush " + file.host_path + " to disk"));
+  }
+}
+
+bool FileTable::IsOpen(int number) const {
+  return number >= kFirstNumber && number <= kLastNumber && files_[number] != nullptr;
+}
+
+FileAccess FileTable::AccessOf(int number) const { return Get(number).access; }
+
+const std::string& FileTable::HostPathOf(int number) const { return Get(number).host_path; }
+
+void FileTable::WriteOut(int number, std::size_t count) {
+  OpenFile& file = *files_[number];
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t put = file_system_.Write(file.fd, file.pending.data() + done, count - done);
+    if (put <= 0) {
+      const std::string cause =
+          put < 0 ? Cause(FileLabel(number) + ": cannot write to " + file.host_path)
+                  : FileLabel(number) + ": nothing written to " + file.host_path;
+      Discard(number);
+      Fail(cause);
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  file.pending.erase(0, count);
+}
+
+void FileTable::Discard(int number) {
+  const int fd = files_[number]->fd;
+  files_[number].reset();
+  file_system_.Close(fd);
+}
 
 }  // namespace quiv

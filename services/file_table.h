@@ -1,11 +1,16 @@
 // The open-file table: files addressed by file number 1-255, either record
-// files (80-byte slots, a 16-bit little-endian length word then the record
-// text; bytes past the end read as 00h) or text output files (lines ending in
-// CR LF, at most 512 bytes pending). Names are code page 437 texts, resolved
-// on the host as a DOS user expects (exact name, else the one name that
-// matches ignoring the case of a-z). Each record read and each record write
-// is one system call on the slot's bytes, with no cache. Every failure raises
-// a RunTimeError at the point where it happens.
+// files (slots of R bytes, each a 16-bit little-endian length word then the
+// record text; bytes past the end of the file read as 00h) or text output
+// files (lines ending in CR LF, written out in blocks of 512 bytes). Names
+// are code page 437 texts, resolved on the host by ResolveHostPath. Each
+// record read is one read of the slot and each record write one write of the
+// length word and text, with no cache. Every failure raises a RunTimeError
+// at the point where it happens; bytes that reached a file stay in it.
+//
+// A file without any write permission bit is read-only for every user, root
+// included, as a read-only file is on the catalogue program's home system:
+// it opens for reading only, cannot be emptied as a text file and cannot be
+// deleted.
 #ifndef QUIVSORT_SERVICES_FILE_TABLE_H_
 #define QUIVSORT_SERVICES_FILE_TABLE_H_
 
@@ -31,50 +36,74 @@ class FileTable {
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
 
-  // Opens (creating when missing) the named file as record file `number`
-  // with slots of `record_length` bytes, read-write, else write-only, else
-  // read-only. Raises for an empty name, a wildcard, a bad or busy number,
-  // a record length below 1, or a file that cannot be opened or created.
+  // Opens (creating when missing; the new file stays) the named file as
+  // record file `number` with slots of `record_length` bytes, read-write,
+  // else write-only, else read-only, whichever is granted first; the
+  // end-of-file indicator starts false. The same file may be open under
+  // several numbers. Raises for an empty name, a wildcard, a bad or busy
+  // number, a record length below 1, or a file that cannot be opened or
+  // created.
   void OpenRecordFile(int number, const Text& name, std::int32_t record_length);
 
-  // Record `record` (1 or more) of record file `number`: 0 to R - 2 bytes.
-  // Sets the end-of-file indicator. Raises for a bad number or record, a
-  // length word above R - 2, a write-only file or a failed read.
+  // OpenRecordFile for a host path taken as it stands (no name mapping or
+  // case resolution): for files the program makes itself.
+  void OpenRecordFileAtHostPath(int number, const std::string& path, std::int32_t record_length);
+
+  // Record `record` (1 or more) of record file `number`: 0 to R - 2 bytes,
+  // those past the end of the file 00h. Sets the end-of-file indicator to
+  // whether any byte of the length word or text lay past the end. Raises
+  // for a bad number, a record below 1 or whose slot offset exceeds 32 bits
+  // (unsigned), a length word above R - 2, a write-only file or a failed
+  // read.
   Text ReadRecord(int number, std::int32_t record);
 
-  // Writes the length word and the text of `record` (1 or more). Raises for
-  // a text longer than R - 2 (before anything is written), a read-only file
-  // or a failed write (the file is then closed).
+  // Writes the length word and the text of `record` (1 or more), nothing
+  // else of the slot, and clears the end-of-file indicator. Raises, before
+  // anything is written, for a bad number or record (as ReadRecord), a text
+  // longer than R - 2 or a read-only file; raises for a failed or short
+  // write too, after closing the file.
   void WriteRecord(int number, std::int32_t record, const Text& text);
 
   // The file's size in bytes, after writing out pending text output.
+  // Raises for a file number not open or a size beyond 32 bits.
   std::int32_t FileLength(int number);
 
-  // The end-of-file indicator of record file `number`.
+  // The end-of-file indicator of record file `number`; raises for a text
+  // output file or a number not open.
   bool EndOfFile(int number);
 
   // Writes out pending output and closes; nothing when `number` is free.
+  // The number is free afterwards even when this raises (a failed write or
+  // close).
   void CloseFile(int number);
+  // CloseFile for every open number; all are closed even when one fails,
+  // and then the first failure is raised.
   void CloseAll();
 
-  // Removes the named file. Raises when there is none or it cannot go.
+  // Removes the named file. Raises when there is none, it is a directory or
+  // read-only, or it cannot go.
   void DeleteFile(const Text& name);
 
   // Creates or empties the named file as text output file `number`. Raises
-  // as OpenRecordFile does, and when the file (same device and inode) is
-  // already open under any number, leaving it untouched.
+  // as OpenRecordFile does, for a read-only file or a directory, and when
+  // the file (same device and inode, whatever the spelling) is already open
+  // under any number; such a file is left untouched.
   void OpenTextFile(int number, const Text& name);
 
-  // Appends `text` and CR LF to text output file `number`.
+  // Appends `text` and CR LF to text output file `number`; each full block
+  // of 512 bytes gathered is written out. Raises for a number not open as a
+  // text output file, and for a failed write (the file is then closed).
   void WriteLine(int number, const Text& text);
 
-  // Writes out pending output and flushes file `number` to disk.
+  // Writes out pending output and flushes file `number` to disk (fsync).
   void Sync(int number);
 
   bool IsOpen(int number) const;
-  // The access granted to open file `number`.
+  // The access granted to open file `number` (write-only for a text output
+  // file); raises when it is not open.
   FileAccess AccessOf(int number) const;
-  // The host path under which open file `number` was opened.
+  // The host path under which open file `number` was opened; raises when
+  // it is not open.
   const std::string& HostPathOf(int number) const;
 
   FileSystem& file_system() { return file_system_; }
@@ -83,6 +112,11 @@ class FileTable {
   struct OpenFile;
   OpenFile& Get(int number);
   const OpenFile& Get(int number) const;
+  // Writes the first `count` bytes of text output file `number`'s pending
+  // output; on failure closes the file (keeping what reached it) and raises.
+  void WriteOut(int number, std::size_t count);
+  // Closes open file `number` without writing anything, ignoring failures.
+  void Discard(int number);
 
   FileSystem& file_system_;
   std::array<std::unique_ptr<OpenFile>, 256> files_;

@@ -1,0 +1,49 @@
+// The program's meeting with its host, chosen once at start: a terminal
+// display when standard output is a terminal, else the plain display; terminal
+// keys when standard input is a terminal, else piped keys. The two choices are
+// independent. Signal handling (see host_session.h) is installed in every
+// case.
+#ifndef QUIVSORT_CONSOLE_HOST_IO_H_
+#define QUIVSORT_CONSOLE_HOST_IO_H_
+
+#include <memory>
+
+#include "console/display.h"
+#include "console/key_source.h"
+
+namespace quiv {
+
+class TerminalDisplay;
+
+class HostIo {
+ public:
+  // Picks the display for `output_fd` and the keys for `input_fd` (both must
+  // stay open) and installs the signal handling. A terminal on input is put
+  // in raw mode at once, keeping keys typed ahead.
+  HostIo(int input_fd, int output_fd);
+  // Restore().
+  ~HostIo();
+
+  HostIo(const HostIo&) = delete;
+  HostIo& operator=(const HostIo&) = delete;
+
+  Display& display() { return *display_; }
+  KeySource& keys() { return *keys_; }
+  bool display_is_terminal() const { return terminal_display_ != nullptr; }
+  bool keys_are_terminal() const { return keys_are_terminal_; }
+
+  // The orderly end, after the display has finished: gives the terminal its
+  // settings back (raw mode off, colours reset, cursor shown). Safe to call
+  // more than once.
+  void Restore();
+
+ private:
+  std::unique_ptr<Display> display_;
+  std::unique_ptr<KeySource> keys_;
+  TerminalDisplay* terminal_display_ = nullptr;
+  bool keys_are_terminal_ = false;
+};
+
+}  // namespace quiv
+
+#endif  // QUIVSORT_CONSOLE_HOST_IO_H_

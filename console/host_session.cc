@@ -1,0 +1,185 @@
+#include "console/host_session.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace quiv {
+
+namespace {
+
+// Everything the handlers read. Fields are written by the program only with
+// the flag that guards them cleared, then published by setting the flag
+// behind a signal fence, so a handler never sees half-written data.
+struct HeldHost {
+  volatile std::sig_atomic_t installed = 0;
+
+  volatile std::sig_atomic_t input_fd = -1;
+  volatile std::sig_atomic_t raw_wanted = 0;  // the program wants raw mode
+  termios original{};
+  termios raw{};
+
+  volatile std::sig_atomic_t output_fd = -1;
+
+  volatile std::sig_atomic_t removal_armed = 0;
+  char removal_path[kMaxRemovalPathLength + 1] = {};
+
+  volatile std::sig_atomic_t redraw_requested = 0;
+};
+
+HeldHost held;
+
+constexpr char kOutputReset[] = "\x1b[0m\x1b[?7h\x1b[?25h";
+
+void WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t written = ::write(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+// Signal-safe: gives the terminal back without forgetting that the program
+// wants it raw.
+void GiveTerminalBack() {
+  if (held.raw_wanted && held.input_fd >= 0) ::tcsetattr(held.input_fd, TCSANOW, &held.original);
+  if (held.output_fd >= 0) WriteAll(held.output_fd, kOutputReset, sizeof kOutputReset - 1);
+}
+
+void Unblock(int signal_number) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void OnEndingSignal(int signal_number) {
+  const int saved_errno = errno;
+  GiveTerminalBack();
+  if (held.removal_armed) ::unlink(held.removal_path);
+  ::signal(signal_number, SIG_DFL);
+  Unblock(signal_number);
+  ::raise(signal_number);
+  // A fault (SIGSEGV) comes back here only to return to the faulting
+  // instruction, which now meets the default action.
+  errno = saved_errno;
+}
+
+void Install(int signal_number, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  ::sigaction(signal_number, &action, nullptr);
+}
+
+void OnStop(int signal_number) {
+  const int saved_errno = errno;
+  GiveTerminalBack();
+  ::signal(signal_number, SIG_DFL);
+  Unblock(signal_number);
+  ::raise(signal_number);
+  // Continued: SIGCONT's handler has taken the terminal again.
+  Install(signal_number, OnStop, SA_RESTART);
+  errno = saved_errno;
+}
+
+void OnContinue(int) {
+  const int saved_errno = errno;
+  const int fd = held.input_fd;
+  if (held.raw_wanted && fd >= 0 && ::tcgetpgrp(fd) == ::getpgrp()) {
+    ::tcsetattr(fd, TCSANOW, &held.raw);
+  }
+  held.redraw_requested = 1;
+  errno = saved_errno;
+}
+
+void OnResize(int) { held.redraw_requested = 1; }
+
+// Installs `handler` unless the signal was ignored when the program started
+// (as nohup leaves SIGHUP).
+void InstallUnlessIgnored(int signal_number, void (*handler)(int), int flags) {
+  struct sigaction old {};
+  if (::sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+  Install(signal_number, handler, flags);
+}
+
+}  // namespace
+
+void InstallSignalHandling() {
+  if (held.installed) return;
+  held.installed = 1;
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    InstallUnlessIgnored(signal_number, OnEndingSignal, 0);
+  }
+  for (int signal_number : {SIGSEGV, SIGABRT}) Install(signal_number, OnEndingSignal, 0);
+  InstallUnlessIgnored(SIGTSTP, OnStop, SA_RESTART);
+  Install(SIGCONT, OnContinue, SA_RESTART);
+  Install(SIGWINCH, OnResize, SA_RESTART);
+}
+
+bool EnterRawMode(int fd) {
+  termios original{};
+  if (!::isatty(fd) || ::tcgetattr(fd, &original) != 0) return false;
+  termios raw = original;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+
+  held.raw_wanted = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  held.input_fd = fd;
+  held.original = original;
+  held.raw = raw;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  held.raw_wanted = 1;
+  ::tcsetattr(fd, TCSANOW, &raw);
+  return true;
+}
+
+void HoldTerminalOutput(int fd) { held.output_fd = fd; }
+
+void RestoreTerminal() {
+  const bool was_raw = held.raw_wanted != 0;
+  held.raw_wanted = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (was_raw && held.input_fd >= 0) ::tcsetattr(held.input_fd, TCSANOW, &held.original);
+  const int output_fd = held.output_fd;
+  held.output_fd = -1;
+  if (output_fd >= 0) WriteAll(output_fd, kOutputReset, sizeof kOutputReset - 1);
+}
+
+bool TakeRedrawRequest() {
+  if (!held.redraw_requested) return false;
+  held.redraw_requested = 0;
+  return true;
+}
+
+bool SetFileToRemoveOnSignal(const char* path) {
+  held.removal_armed = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  const std::size_t length = std::strlen(path);
+  if (length > kMaxRemovalPathLength) return false;
+  std::memcpy(held.removal_path, path, length + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  held.removal_armed = 1;
+  return true;
+}
+
+void ClearFileToRemoveOnSignal() {
+  held.removal_armed = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+}  // namespace quiv

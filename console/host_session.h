@@ -1,0 +1,59 @@
+// The program's hold on its host for the whole run: the terminal settings it
+// changes are given back on every way out, and a file it is still writing is
+// removed when a signal from outside ends the program.
+//
+// Guarantees, once InstallSignalHandling() has run:
+// - SIGINT, SIGTERM, SIGHUP, SIGQUIT: the file to remove (if one is set) is
+//   removed, the terminal is restored, and the program ends by that same
+//   signal. Nothing else is written. A signal ignored at start stays ignored.
+// - SIGSEGV, SIGABRT: the same, then the signal is passed on with its default
+//   action (core dump and all).
+// - SIGTSTP: the terminal is given back, then the program stops. SIGCONT takes
+//   it again (raw mode, when the program is in the foreground) and asks for a
+//   full redraw, as does SIGWINCH (the terminal's size changed).
+// The handlers use only async-signal-safe calls. This is the one place of the
+// program with state of its own outside any object: signal handlers need it.
+#ifndef QUIVSORT_CONSOLE_HOST_SESSION_H_
+#define QUIVSORT_CONSOLE_HOST_SESSION_H_
+
+#include <cstddef>
+
+namespace quiv {
+
+// Installs the handlers described above; calling it again does nothing.
+void InstallSignalHandling();
+
+// Saves the settings of the terminal on `fd` for restoring and puts it in raw
+// mode: no line editing, no echo, no signal keys (Ctrl-C is a key), no flow
+// control, no input translation; one byte at a time. Keys typed ahead are
+// kept. Returns false (changing nothing) when `fd` is not a terminal.
+bool EnterRawMode(int fd);
+
+// A restore also writes to the terminal on `fd`: colours reset, line wrap on,
+// cursor shown. `fd` must stay open.
+void HoldTerminalOutput(int fd);
+
+// The orderly way out: gives back the terminal settings saved by
+// EnterRawMode and writes the output reset of HoldTerminalOutput. Safe to
+// call more than once; afterwards no signal touches the terminal again.
+void RestoreTerminal();
+
+// True once since the last call when a signal (SIGCONT, SIGWINCH) asked for
+// the screen to be drawn anew, from scratch and at the terminal's new size.
+bool TakeRedrawRequest();
+
+// The longest path (bytes, without the terminating zero) that
+// SetFileToRemoveOnSignal accepts.
+inline constexpr std::size_t kMaxRemovalPathLength = 4095;
+
+// Names the file that a signal ending the program removes (the new file of an
+// unfinished rewrite). Replaces any file named before. Returns false, naming
+// none, when `path` is longer than kMaxRemovalPathLength.
+bool SetFileToRemoveOnSignal(const char* path);
+
+// No file is to be removed any more (the rewrite is complete or gave up).
+void ClearFileToRemoveOnSignal();
+
+}  // namespace quiv
+
+#endif  // QUIVSORT_CONSOLE_HOST_SESSION_H_

@@ -1,0 +1,186 @@
+#include "console/terminal_display.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "console/host_session.h"
+#include "services/code_page.h"
+
+namespace quiv {
+
+namespace {
+
+// SGR colour offsets of the 8 base colours in screen order (black, blue,
+// green, cyan, red, magenta, brown, grey).
+constexpr int kColourOffsets[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int ForegroundSgr(int foreground) {
+  const int base = foreground >= 8 ? 90 : 30;
+  return base + kColourOffsets[foreground & 7];
+}
+
+int BackgroundSgr(int background) { return 40 + kColourOffsets[background & 7]; }
+
+void AppendNumber(int value, std::string& out) { out += std::to_string(value); }
+
+void AppendMove(int row, int column, std::string& out) {
+  out += "\x1b[";
+  AppendNumber(row, out);
+  out += ';';
+  AppendNumber(column, out);
+  out += 'H';
+}
+
+int Index(int row, int column) { return (row - 1) * Screen::kColumns + (column - 1); }
+
+// Writes the escape stream for cells one after another, tracking the colours
+// last set.
+class Painter {
+ public:
+  explicit Painter(std::string& out) : out_(out) {}
+
+  void Paint(const Cell& cell) {
+    if (cell.foreground != foreground_ || cell.background != background_) {
+      out_ += first_colour_ ? "\x1b[0;" : "\x1b[";
+      first_colour_ = false;
+      AppendNumber(ForegroundSgr(cell.foreground), out_);
+      out_ += ';';
+      AppendNumber(BackgroundSgr(cell.background), out_);
+      out_ += 'm';
+      foreground_ = cell.foreground;
+      background_ = cell.background;
+    }
+    AppendUtf8(GlyphOf(cell.byte), out_);
+  }
+
+ private:
+  std::string& out_;
+  bool first_colour_ = true;
+  int foreground_ = -1;
+  int background_ = -1;
+};
+
+}  // namespace
+
+TerminalDisplay::TerminalDisplay(int fd) : fd_(fd) { QuerySize(); }
+
+void TerminalDisplay::QuerySize() {
+  winsize size{};
+  if (::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows_ = size.ws_row;
+    columns_ = size.ws_col;
+  } else {
+    rows_ = 24;
+    columns_ = 80;
+  }
+}
+
+TerminalDisplay::Frame TerminalDisplay::FrameOf(const Screen& screen) {
+  Frame frame;
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    for (int column = 1; column <= Screen::kColumns; ++column) {
+      frame.cells[Index(row, column)] = screen.At(row, column);
+    }
+  }
+  frame.row = screen.row();
+  frame.column = screen.column();
+  return frame;
+}
+
+std::string TerminalDisplay::DrawingStream(const Frame* before, const Frame& after, int rows, int columns) {
+  const bool full = before == nullptr;
+  const int shown_rows = std::clamp(rows, 1, Screen::kRows);
+  const int shown_columns = std::clamp(columns, 1, Screen::kColumns);
+  const int cursor_row = std::min(after.row, shown_rows);
+  const int cursor_column = std::min(after.column, shown_columns);
+  if (!full && before->cells == after.cells &&
+      std::min(before->row, shown_rows) == cursor_row &&
+      std::min(before->column, shown_columns) == cursor_column) {
+    return std::string();
+  }
+
+  // Cursor hidden and line wrap off while drawing: a glyph in the last
+  // column never moves the terminal on to a new line.
+  std::string out = "\x1b[?25l\x1b[?7l";
+  if (full) out += "\x1b[0m\x1b[H\x1b[2J";
+  Painter painter(out);
+  // Where the terminal cursor stands; row 0 when unknown.
+  int at_row = 0;
+  int at_column = 0;
+  for (int row = 1; row <= shown_rows; ++row) {
+    for (int column = 1; column <= shown_columns; ++column) {
+      const int index = Index(row, column);
+      if (!full && before->cells[index] == after.cells[index]) continue;
+      if (at_row == row && at_column < column && column - at_column <= 4) {
+        // A short gap of unchanged cells costs less written than skipped.
+        for (int gap = at_column; gap < column; ++gap) painter.Paint(after.cells[Index(row, gap)]);
+      } else if (at_row != row || at_column != column) {
+        AppendMove(row, column, out);
+      }
+      painter.Paint(after.cells[index]);
+      at_row = row;
+      at_column = column + 1;
+      if (column == columns) at_row = 0;  // the terminal's last column: position unsure
+    }
+  }
+  AppendMove(cursor_row, cursor_column, out);
+  out += "\x1b[0m\x1b[?7h\x1b[?25h";
+  return out;
+}
+
+void TerminalDisplay::Draw(const Frame& frame) {
+  if (TakeRedrawRequest()) {
+    known_ = false;
+    QuerySize();
+  }
+  const std::string stream = DrawingStream(known_ ? &drawn_ : nullptr, frame, rows_, columns_);
+  std::size_t done = 0;
+  while (done < stream.size()) {
+    const ssize_t written = ::write(fd_, stream.data() + done, stream.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;  // nobody to tell; the next full redraw repairs
+    done += static_cast<std::size_t>(written);
+  }
+  drawn_ = frame;
+  known_ = done == stream.size();
+  ever_drawn_ = true;
+  held_ = nullptr;
+  last_draw_ = std::chrono::steady_clock::now();
+}
+
+void TerminalDisplay::Changed(const Screen& screen) {
+  held_ = &screen;
+  if (std::chrono::steady_clock::now() - last_draw_ >= kBatchInterval) Draw(FrameOf(screen));
+}
+
+void TerminalDisplay::Flush(const Screen& screen) { Draw(FrameOf(screen)); }
+
+void TerminalDisplay::Bell(int count) {
+  const std::string bells(static_cast<std::size_t>(std::max(count, 0)), '\a');
+  std::size_t done = 0;
+  while (done < bells.size()) {
+    const ssize_t written = ::write(fd_, bells.data() + done, bells.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    done += static_cast<std::size_t>(written);
+  }
+}
+
+void TerminalDisplay::Finish(const Screen& screen) { Draw(FrameOf(screen)); }
+
+void TerminalDisplay::CatchUp() {
+  if (TakeRedrawRequest()) {
+    known_ = false;
+    QuerySize();
+  }
+  if (held_ != nullptr) {
+    if (!known_ || std::chrono::steady_clock::now() - last_draw_ >= kBatchInterval) Draw(FrameOf(*held_));
+  } else if (!known_ && ever_drawn_) {
+    Draw(Frame(drawn_));
+  }
+}
+
+}  // namespace quiv

@@ -1,0 +1,73 @@
+#include "console/terminal_keys.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "console/host_session.h"
+
+namespace quiv {
+
+TerminalKeys::TerminalKeys(int fd, KeyDecoder decoder) : fd_(fd), decoder_(std::move(decoder)) {
+  EnterRawMode(fd_);
+}
+
+TerminalKeys::~TerminalKeys() { RestoreTerminal(); }
+
+bool TerminalKeys::ReadInput(int timeout_ms) {
+  if (at_end_) return false;
+  pollfd waiting{fd_, POLLIN, 0};
+  const int ready = ::poll(&waiting, 1, timeout_ms);
+  if (ready <= 0) return false;  // time passed, or a signal came
+  char bytes[256];
+  const ssize_t got = ::read(fd_, bytes, sizeof bytes);
+  if (got > 0) {
+    decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)));
+    last_byte_ = std::chrono::steady_clock::now();
+    return true;
+  }
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  at_end_ = true;  // end of input or a hang-up
+  decoder_.Expire();
+  return false;
+}
+
+void TerminalKeys::ExpireIfPaused() {
+  if (decoder_.HoldsPartial() && std::chrono::steady_clock::now() - last_byte_ >= kEscapePause) {
+    decoder_.Expire();
+  }
+}
+
+void TerminalKeys::Idle() {
+  if (idle_hook_) idle_hook_();
+}
+
+Text TerminalKeys::PollKey() {
+  Idle();
+  while (ReadInput(0)) {
+  }
+  ExpireIfPaused();
+  if (auto key = decoder_.Next()) return std::move(*key);
+  return Text();
+}
+
+Text TerminalKeys::WaitKey() {
+  for (;;) {
+    if (auto key = decoder_.Next()) return std::move(*key);
+    if (at_end_) return Text();
+    int timeout_ms = -1;
+    if (decoder_.HoldsPartial()) {
+      const auto left = kEscapePause - (std::chrono::steady_clock::now() - last_byte_);
+      timeout_ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+      if (timeout_ms < 0) timeout_ms = 0;
+    }
+    if (!ReadInput(timeout_ms)) {
+      ExpireIfPaused();
+      Idle();
+    }
+  }
+}
+
+}  // namespace quiv

@@ -1,0 +1,57 @@
+// Keys from standard input when it is a terminal: the terminal is put in raw
+// mode (keys typed ahead are kept), its bytes are decoded into key texts and
+// queued. The host session gives the terminal back on every way out.
+#ifndef QUIVSORT_CONSOLE_TERMINAL_KEYS_H_
+#define QUIVSORT_CONSOLE_TERMINAL_KEYS_H_
+
+#include <chrono>
+#include <functional>
+
+#include "console/key_decoder.h"
+#include "console/key_source.h"
+
+namespace quiv {
+
+class TerminalKeys : public KeySource {
+ public:
+  // How long a lone Esc waits for the rest of a sequence.
+  static constexpr std::chrono::milliseconds kEscapePause{50};
+
+  // Reads the terminal on `fd`, which must stay open, and puts it in raw
+  // mode (see EnterRawMode). `decoder` knows the terminal's sequences.
+  TerminalKeys(int fd, KeyDecoder decoder);
+  // Gives the terminal's settings back.
+  ~TerminalKeys() override;
+
+  TerminalKeys(const TerminalKeys&) = delete;
+  TerminalKeys& operator=(const TerminalKeys&) = delete;
+
+  // Never waits: reads what has arrived, and returns the oldest key or the
+  // empty text. An Esc becomes a key once the pause after it has passed.
+  Text PollKey() override;
+  // Waits for a key; the empty text when the terminal has gone (hang-up).
+  Text WaitKey() override;
+
+  // `hook` is called on every poll and whenever a wait wakes without a key
+  // (a signal came, or the pause passed): the display catches up there.
+  void SetIdleHook(std::function<void()> hook) { idle_hook_ = std::move(hook); }
+
+ private:
+  // Reads the bytes that arrive within `timeout_ms` (0: none waited for,
+  // -1: wait without limit) and feeds them to the decoder. Returns false when
+  // a signal or the time ended the wait with nothing read.
+  bool ReadInput(int timeout_ms);
+  // Ends a partial sequence whose pause has passed.
+  void ExpireIfPaused();
+  void Idle();
+
+  int fd_;
+  KeyDecoder decoder_;
+  bool at_end_ = false;
+  std::chrono::steady_clock::time_point last_byte_{};
+  std::function<void()> idle_hook_;
+};
+
+}  // namespace quiv
+
+#endif  // QUIVSORT_CONSOLE_TERMINAL_KEYS_H_

@@ -1,0 +1,55 @@
+#include "index/loader.h"
+
+#include "catalog/marks.h"
+#include "console/progress_meter.h"
+#include "services/conversions.h"
+#include "services/run_time_error.h"
+#include "services/text.h"
+
+namespace quiv {
+
+namespace {
+
+constexpr char kEsc[] = "\x1b";
+
+Text KeyOf(const Text& record_text, IndexKey key) {
+  if (key == IndexKey::kName) return LeftPart(record_text, 12);
+  return Join(MiddlePart(record_text, 24, 3), BlankRun(9));
+}
+
+}  // namespace
+
+LoadResult LoadIndexTable(Console& console, FileTable& files, IndexTable& table, IndexKey key,
+                          float estimate, float step, int meter_row) {
+  LoadResult result;
+  float next_record = 2;
+  bool stopped = false;
+  while (!stopped) {
+    for (float in_block = 0; in_block < step; in_block += 1) {
+      const Text record_text = files.ReadRecord(1, ToInt32(next_record));
+      if (key == IndexKey::kBandCode && console.ReadKey() == kEsc) {
+        result.escaped = true;
+        result.next_record = next_record;
+        return result;
+      }
+      if (files.EndOfFile(1) || EndsTheData(record_text)) {
+        stopped = true;
+        break;
+      }
+      const int entry = ToInt32(next_record - 1);
+      if (entry > static_cast<int>(IndexTable::kCapacity)) {
+        Fail("more data records than the index table holds");
+      }
+      table.SetRecordNumber(static_cast<std::size_t>(entry), ToInt16(next_record));
+      FixedFieldCopy(KeyOf(record_text, key), table.Key(static_cast<std::size_t>(entry)));
+      next_record += 1;
+    }
+    UpdateMeter(console, meter_row, kMeterColumn, next_record + 1, estimate);
+  }
+  UpdateMeter(console, meter_row, kMeterColumn, estimate + 1, estimate);
+  result.next_record = next_record;
+  result.count = next_record - 2 > 0 ? static_cast<int>(next_record - 2) : 0;
+  return result;
+}
+
+}  // namespace quiv

@@ -1,0 +1,38 @@
+// The loader: fills the index table from the catalogue file (record file 1),
+// one entry per data record in file order, until the first record that ends
+// the data or the end of the file, while the row-5 progress meter fills.
+#ifndef QUIVSORT_INDEX_LOADER_H_
+#define QUIVSORT_INDEX_LOADER_H_
+
+#include "console/console.h"
+#include "index/index_table.h"
+#include "services/file_table.h"
+
+namespace quiv {
+
+// Which key each entry gets.
+enum class IndexKey {
+  kName,      // columns 1-12 of the record text: the sort run
+  kBandCode,  // columns 24-26 and nine blanks: the listing run, which also
+              // watches for Esc while loading
+};
+
+struct LoadResult {
+  int count = 0;             // entries 1 to count are filled
+  float next_record = 2;     // the record after the last one read
+  bool escaped = false;      // Esc was pressed (band-code load only)
+};
+
+// Loads `table` from record file 1 of `files` with `key`, reading blocks of
+// `step` records (step >= 1) and updating the meter at `meter_row`,
+// column 43, with total `estimate` (N) after each block and once more at
+// the end. Returns at once with escaped set when Esc is read during a
+// band-code load. Raises a RunTimeError for a failed read, a stored length
+// word above 78, and, before writing past the table, for a 4501st data
+// record.
+LoadResult LoadIndexTable(Console& console, FileTable& files, IndexTable& table, IndexKey key,
+                          float estimate, float step, int meter_row);
+
+}  // namespace quiv
+
+#endif  // QUIVSORT_INDEX_LOADER_H_

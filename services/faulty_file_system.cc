@@ -1,0 +1,156 @@
+#include "services/faulty_file_system.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+namespace quiv {
+
+FaultyFileSystem::FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
+
+void FaultyFileSystem::FailNth(FsCall call, int nth, int error) {
+  faults_[Index(call)].push_back(Fault{totals_[Index(call)] + nth, false, error, 0});
+}
+
+void FaultyFileSystem::FailFrom(FsCall call, int nth, int error) {
+  faults_[Index(call)].push_back(Fault{totals_[Index(call)] + nth, true, error, 0});
+}
+
+void FaultyFileSystem::ShortWriteNth(FsCall call, int nth, std::size_t bytes) {
+  faults_[Index(call)].push_back(Fault{totals_[Index(call)] + nth, false, 0, bytes});
+}
+
+void FaultyFileSystem::SetOpenFilter(std::function<int(const std::string&, int)> filter) {
+  open_filter_ = std::move(filter);
+}
+
+void FaultyFileSystem::ClearFaults() {
+  for (auto& faults : faults_) faults.clear();
+  open_filter_ = nullptr;
+}
+
+const FaultyFileSystem::Fault* FaultyFileSystem::Enter(FsCall call) {
+  const int i = Index(call);
+  ++counts_[i];
+  const long long number = ++totals_[i];
+  for (const Fault& fault : faults_[i]) {
+    if (number == fault.at || (fault.onward && number > fault.at)) return &fault;
+  }
+  return nullptr;
+}
+
+int FaultyFileSystem::Open(const std::string& path, int flags, mode_t mode) {
+  if (const Fault* fault = Enter(FsCall::kOpen)) {
+    errno = fault->error;
+    return -1;
+  }
+  if (open_filter_) {
+    if (int error = open_filter_(path, flags)) {
+      errno = error;
+      return -1;
+    }
+  }
+  return inner_.Open(path, flags, mode);
+}
+
+ssize_t FaultyFileSystem::Pread(int fd, void* buffer, std::size_t size, off_t offset) {
+  if (const Fault* fault = Enter(FsCall::kPread)) {
+    errno = fault->error;
+    return -1;
+  }
+  return inner_.Pread(fd, buffer, size, offset);
+}
+
+ssize_t FaultyFileSystem::Pwrite(int fd, const void* buffer, std::size_t size, off_t offset) {
+  if (const Fault* fault = Enter(FsCall::kPwrite)) {
+    if (fault->error == 0) return inner_.Pwrite(fd, buffer, std::min(size, fault->bytes), offset);
+    errno = fault->error;
+    return -1;
+  }
+  return inner_.Pwrite(fd, buffer, size, offset);
+}
+
+ssize_t FaultyFileSystem::Read(int fd, void* buffer, std::size_t size) {
+  if (const Fault* fault = Enter(FsCall::kRead)) {
+    errno = fault->error;
+    return -1;
+  }
+  return inner_.Read(fd, buffer, size);
+}
+
+ssize_t FaultyFileSystem::Write(int fd, const void* buffer, std::size_t size) {
+  if (const Fault* fault = Enter(FsCall::kWrite)) {
+    if (fault->error == 0) return inner_.Write(fd, buffer, std::min(size, fault->bytes));
+    errno = fault->error;
+    return -1;
+  }
+  return inner_.Write(fd, buffer, size);
+}
+
+#define QUIV_FAULTY_CALL(kind, call)      \
+  if (const Fault* fault = Enter(kind)) { \
+    errno = fault->error;                 \
+    return -1;                            \
+  }                                       \
+  return inner_.call
+
+int FaultyFileSystem::Fstat(int fd, struct stat* info) {
+  QUIV_FAULTY_CALL(FsCall::kFstat, Fstat(fd, info));
+}
+
+int FaultyFileSystem::Stat(const std::string& path, struct stat* info) {
+  QUIV_FAULTY_CALL(FsCall::kStat, Stat(path, info));
+}
+
+int FaultyFileSystem::Lstat(const std::string& path, struct stat* info) {
+  QUIV_FAULTY_CALL(FsCall::kLstat, Lstat(path, info));
+}
+
+int FaultyFileSystem::Fsync(int fd) { QUIV_FAULTY_CALL(FsCall::kFsync, Fsync(fd)); }
+
+int FaultyFileSystem::Fchmod(int fd, mode_t mode) {
+  QUIV_FAULTY_CALL(FsCall::kFchmod, Fchmod(fd, mode));
+}
+
+int FaultyFileSystem::Ftruncate(int fd, off_t length) {
+  QUIV_FAULTY_CALL(FsCall::kFtruncate, Ftruncate(fd, length));
+}
+
+// A failed close still releases the descriptor, as close(2) does on Linux,
+// so that a test's faults leak nothing.
+int FaultyFileSystem::Close(int fd) {
+  if (const Fault* fault = Enter(FsCall::kClose)) {
+    inner_.Close(fd);
+    errno = fault->error;
+    return -1;
+  }
+  return inner_.Close(fd);
+}
+
+int FaultyFileSystem::Unlink(const std::string& path) {
+  QUIV_FAULTY_CALL(FsCall::kUnlink, Unlink(path));
+}
+
+int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
+  QUIV_FAULTY_CALL(FsCall::kRename, Rename(from, to));
+}
+
+#undef QUIV_FAULTY_CALL
+
+std::optional<std::vector<std::string>> FaultyFileSystem::ListDirectory(const std::string& path) {
+  if (const Fault* fault = Enter(FsCall::kListDirectory)) {
+    errno = fault->error;
+    return std::nullopt;
+  }
+  return inner_.ListDirectory(path);
+}
+
+std::optional<std::string> FaultyFileSystem::ReadLink(const std::string& path) {
+  if (const Fault* fault = Enter(FsCall::kReadLink)) {
+    errno = fault->error;
+    return std::nullopt;
+  }
+  return inner_.ReadLink(path);
+}
+
+}  // namespace quiv

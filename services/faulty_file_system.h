@@ -1,0 +1,98 @@
+// A FileSystem for tests that passes every call on to another one, counts
+// the calls of each kind, and makes chosen calls fail: the k-th call of a
+// kind with a given errno, every call of a kind from the k-th on, a short
+// write, or opens that a filter refuses. A failed call never reaches the
+// wrapped file system.
+#ifndef QUIVSORT_SERVICES_FAULTY_FILE_SYSTEM_H_
+#define QUIVSORT_SERVICES_FAULTY_FILE_SYSTEM_H_
+
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "services/file_system.h"
+
+namespace quiv {
+
+enum class FsCall {
+  kOpen,
+  kPread,
+  kPwrite,
+  kRead,
+  kWrite,
+  kFstat,
+  kStat,
+  kLstat,
+  kFsync,
+  kFchmod,
+  kFtruncate,
+  kClose,
+  kUnlink,
+  kRename,
+  kListDirectory,
+  kReadLink,
+};
+inline constexpr int kFsCallKinds = 16;
+
+class FaultyFileSystem : public FileSystem {
+ public:
+  // `inner` must outlive this object.
+  explicit FaultyFileSystem(FileSystem& inner);
+
+  // The `nth` call of `call` from now on (1 = the next one) fails with
+  // `error`. Faults add up: several may wait on one kind of call, and the
+  // first one set wins where two hit the same call.
+  void FailNth(FsCall call, int nth, int error);
+  // The `nth` call of `call` from now on and every one after it fail.
+  void FailFrom(FsCall call, int nth, int error);
+  // The `nth` Pwrite or Write from now on transfers only the first `bytes`
+  // bytes of its buffer (and returns that count).
+  void ShortWriteNth(FsCall call, int nth, std::size_t bytes);
+  // Every Open is first shown to `filter`; a non-zero result is the errno
+  // with which the open fails. An empty function removes the filter.
+  void SetOpenFilter(std::function<int(const std::string& path, int flags)> filter);
+  // Removes every fault and the open filter; the counts stay.
+  void ClearFaults();
+
+  // The calls of `call` seen so far, failed ones included.
+  int Count(FsCall call) const { return counts_[Index(call)]; }
+  void ResetCounts() { counts_.fill(0); }
+
+  int Open(const std::string& path, int flags, mode_t mode) override;
+  ssize_t Pread(int fd, void* buffer, std::size_t size, off_t offset) override;
+  ssize_t Pwrite(int fd, const void* buffer, std::size_t size, off_t offset) override;
+  ssize_t Read(int fd, void* buffer, std::size_t size) override;
+  ssize_t Write(int fd, const void* buffer, std::size_t size) override;
+  int Fstat(int fd, struct stat* info) override;
+  int Stat(const std::string& path, struct stat* info) override;
+  int Lstat(const std::string& path, struct stat* info) override;
+  int Fsync(int fd) override;
+  int Fchmod(int fd, mode_t mode) override;
+  int Ftruncate(int fd, off_t length) override;
+  int Close(int fd) override;
+  int Unlink(const std::string& path) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override;
+  std::optional<std::string> ReadLink(const std::string& path) override;
+
+ private:
+  struct Fault {
+    long long at = 0;       // the call number (1-based) that fails; 0 = none
+    bool onward = false;    // every call from `at` on fails
+    int error = 0;          // 0 = a short write instead of a failure
+    std::size_t bytes = 0;  // a short write's length
+  };
+  static int Index(FsCall call) { return static_cast<int>(call); }
+  // Counts a call of `call`; returns the fault that hits it, if any.
+  const Fault* Enter(FsCall call);
+
+  FileSystem& inner_;
+  std::array<int, kFsCallKinds> counts_{};
+  std::array<long long, kFsCallKinds> totals_{};  // never reset: faults count on these
+  std::array<std::vector<Fault>, kFsCallKinds> faults_{};
+  std::function<int(const std::string&, int)> open_filter_;
+};
+
+}  // namespace quiv
+
+#endif  // QUIVSORT_SERVICES_FAULTY_FILE_SYSTEM_H_

@@ -1,0 +1,390 @@
+#include "services/file_table.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "services/faulty_file_system.h"
+#include "services/run_time_error.h"
+
+namespace quiv {
+namespace {
+
+class FileTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quiv-file-table-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    EXPECT_NO_THROW(files_.CloseAll());
+    std::filesystem::remove_all(dir_);
+  }
+
+  Text Name(const std::string& relative) const { return dir_ + "/" + relative; }
+  std::string Bytes(const std::string& relative) const {
+    std::ifstream in(dir_ + "/" + relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void Put(const std::string& relative, const std::string& bytes) const {
+    std::ofstream(dir_ + "/" + relative, std::ios::binary) << bytes;
+  }
+  bool Exists(const std::string& relative) const {
+    return std::filesystem::exists(dir_ + "/" + relative);
+  }
+  // The slot bytes of a record: the length word and the text.
+  static std::string Slot(const std::string& text) {
+    return std::string{static_cast<char>(text.size()), '\0'} + text;
+  }
+
+  std::string dir_;
+  PosixFileSystem posix_;
+  FaultyFileSystem fs_{posix_};
+  FileTable files_{fs_};
+};
+
+TEST_F(FileTableTest, RecordLayout) {
+  const Text text78(78, 'x');
+  files_.OpenRecordFile(1, Name("CAT"), 80);
+  files_.WriteRecord(1, 1, text78);
+  EXPECT_EQ(Bytes("CAT"), "\x4E" + std::string(1, '\0') + text78);
+  EXPECT_EQ(files_.FileLength(1), 80);
+
+  files_.WriteRecord(1, 3, "ABC");
+  const std::string bytes = Bytes("CAT");
+  ASSERT_EQ(bytes.size(), 165u);
+  EXPECT_EQ(bytes.substr(80, 80), std::string(80, '\0'));  // the gap of slot 2
+  EXPECT_EQ(bytes.substr(160), Slot("ABC"));
+  EXPECT_EQ(files_.FileLength(1), 165);
+
+  EXPECT_EQ(files_.ReadRecord(1, 3), "ABC");
+  EXPECT_FALSE(files_.EndOfFile(1));
+  EXPECT_EQ(files_.ReadRecord(1, 4), "");
+  EXPECT_TRUE(files_.EndOfFile(1));
+  EXPECT_EQ(files_.ReadRecord(1, 2), "");  // the gap reads as an empty record
+  EXPECT_FALSE(files_.EndOfFile(1));
+  EXPECT_EQ(files_.ReadRecord(1, 1), text78);
+  EXPECT_FALSE(files_.EndOfFile(1));
+  files_.ReadRecord(1, 9);
+  files_.WriteRecord(1, 2, "");  // a write clears the indicator
+  EXPECT_FALSE(files_.EndOfFile(1));
+  EXPECT_EQ(Bytes("CAT").substr(80, 2), std::string(2, '\0'));
+}
+
+TEST_F(FileTableTest, ARecordWriteTouchesOnlyTheLengthWordAndText) {
+  Put("CAT", std::string(80, '#'));
+  files_.OpenRecordFile(1, Name("CAT"), 80);
+  files_.WriteRecord(1, 1, "AB");
+  EXPECT_EQ(Bytes("CAT"), Slot("AB") + std::string(76, '#'));
+}
+
+TEST_F(FileTableTest, ATooLongTextIsRefusedBeforeAnythingIsWritten) {
+  Put("CAT", Slot("OLD"));
+  files_.OpenRecordFile(1, Name("CAT"), 80);
+  EXPECT_THROW(files_.WriteRecord(1, 1, Text(79, 'y')), RunTimeError);
+  EXPECT_THROW(files_.WriteRecord(1, 2, Text(79, 'y')), RunTimeError);
+  EXPECT_EQ(Bytes("CAT"), Slot("OLD"));
+  EXPECT_TRUE(files_.IsOpen(1));
+}
+
+TEST_F(FileTableTest, ALengthWordAboveTheSlotRaises) {
+  Put("CAT", Slot(std::string(78, 'a')) + std::string{79, 0} + std::string(78, 'b'));
+  files_.OpenRecordFile(1, Name("CAT"), 80);
+  EXPECT_EQ(files_.ReadRecord(1, 1), std::string(78, 'a'));
+  EXPECT_THROW(files_.ReadRecord(1, 2), RunTimeError);
+}
+
+TEST_F(FileTableTest, ASlotCutByTheEndOfTheFileReadsZeroBytes) {
+  // The file ends 30 bytes into slot 5, whose length word holds 40.
+  const std::string text28(28, 'q');
+  Put("CAT", std::string(320, '\0') + std::string{40, 0} + text28);
+  files_.OpenRecordFile(1, Name("CAT"), 80);
+  EXPECT_EQ(files_.ReadRecord(1, 5), text28 + std::string(12, '\0'));
+  EXPECT_TRUE(files_.EndOfFile(1));
+
+  // One byte of the length word exists: it is the low byte.
+  Put("ONE", std::string(80, '\0') + "\x05");
+  files_.OpenRecordFile(2, Name("ONE"), 80);
+  EXPECT_EQ(files_.ReadRecord(2, 2), std::string(5, '\0'));
+  EXPECT_TRUE(files_.EndOfFile(2));
+}
+
+TEST_F(FileTableTest, RecordNumbersOutsideTheFileRaise) {
+  files_.OpenRecordFile(1, Name("CAT"), 80);
+  for (std::int32_t record : {0, -1, 53687093, 2147483647}) {
+    EXPECT_THROW(files_.ReadRecord(1, record), RunTimeError) << record;
+    EXPECT_THROW(files_.WriteRecord(1, record, "A"), RunTimeError) << record;
+  }
+  // The last slot whose offset fits in 32 bits.
+  EXPECT_EQ(files_.ReadRecord(1, 53687092), "");
+  EXPECT_TRUE(files_.EndOfFile(1));
+  EXPECT_EQ(files_.FileLength(1), 0);
+}
+
+TEST_F(FileTableTest, OpeningCreatesAMissingFileAndClearsTheIndicator) {
+  files_.OpenRecordFile(1, Name("NEW.DAT"), 80);
+  EXPECT_FALSE(files_.EndOfFile(1));
+  EXPECT_EQ(files_.AccessOf(1), FileAccess::kReadWrite);
+  EXPECT_EQ(files_.HostPathOf(1), dir_ + "/NEW.DAT");
+  files_.CloseFile(1);
+  EXPECT_FALSE(files_.IsOpen(1));
+  EXPECT_TRUE(Exists("NEW.DAT"));
+  EXPECT_EQ(Bytes("NEW.DAT"), "");
+
+  Put("EMPTY", "");
+  files_.OpenRecordFile(1, Name("EMPTY"), 80);
+  EXPECT_FALSE(files_.EndOfFile(1));
+}
+
+TEST_F(FileTableTest, OneFileMayBeOpenAsTwoRecordFiles) {
+  Put("volmark.bak", Slot("HEAD"));
+  files_.OpenRecordFile(1, Name("VOLMARK.BAK"), 80);
+  files_.OpenRecordFile(2, Name("volmark.bak"), 80);
+  EXPECT_EQ(files_.HostPathOf(1), dir_ + "/volmark.bak");
+  files_.WriteRecord(1, 2, "X");
+  EXPECT_EQ(files_.ReadRecord(2, 2), "X");  // no cache between them
+  EXPECT_EQ(files_.ReadRecord(2, 1), "HEAD");
+}
+
+TEST_F(FileTableTest, TheOpenCatalogueCannotBecomeATextFile) {
+  const std::string catalogue = Slot("HEADER") + std::string(72, ' ') + Slot("ENTRY");
+  Put("VOLMARK", catalogue);
+  ASSERT_EQ(::link((dir_ + "/VOLMARK").c_str(), (dir_ + "/hard").c_str()), 0);
+  std::filesystem::create_symlink(dir_ + "/VOLMARK", dir_ + "/soft");
+  files_.OpenRecordFile(1, Name("VOLMARK"), 80);
+  for (const char* spelling : {"VOLMARK", "volmark", "./VOLMARK", "HARD", "soft"}) {
+    EXPECT_THROW(files_.OpenTextFile(2, Name(spelling)), RunTimeError) << spelling;
+    EXPECT_FALSE(files_.IsOpen(2));
+  }
+  EXPECT_EQ(Bytes("VOLMARK"), catalogue);
+  EXPECT_EQ(files_.ReadRecord(1, 2), "ENTRY");
+
+  // Nor can an open text file be opened again for writing.
+  files_.OpenTextFile(2, Name("LIST"));
+  files_.WriteLine(2, "kept");
+  EXPECT_THROW(files_.OpenTextFile(3, Name("list")), RunTimeError);
+  files_.CloseAll();
+  EXPECT_EQ(Bytes("LIST"), "kept\r\n");
+}
+
+TEST_F(FileTableTest, AReadOnlyFileOpensForReading) {
+  Put("RO", Slot("ONLY"));
+  ::chmod((dir_ + "/RO").c_str(), 0444);
+  files_.OpenRecordFile(1, Name("RO"), 80);
+  EXPECT_EQ(files_.AccessOf(1), FileAccess::kReadOnly);
+  EXPECT_EQ(files_.ReadRecord(1, 1), "ONLY");
+  EXPECT_THROW(files_.WriteRecord(1, 1, "NEW"), RunTimeError);
+  EXPECT_EQ(Bytes("RO"), Slot("ONLY"));
+  EXPECT_THROW(files_.OpenTextFile(2, Name("RO")), RunTimeError);
+  files_.CloseAll();
+  EXPECT_THROW(files_.OpenTextFile(2, Name("RO")), RunTimeError);
+  EXPECT_THROW(files_.DeleteFile(Name("RO")), RunTimeError);
+  EXPECT_EQ(Bytes("RO"), Slot("ONLY"));
+}
+
+TEST_F(FileTableTest, AccessFallsBackToWriteOnlyThenReadOnly) {
+  Put("CAT", Slot("ABC"));
+  fs_.SetOpenFilter(
+      [](const std::string&, int flags) { return (flags & O_ACCMODE) == O_RDWR ? EACCES : 0; });
+  files_.OpenRecordFile(1, Name("CAT"), 80);
+  EXPECT_EQ(files_.AccessOf(1), FileAccess::kWriteOnly);
+  EXPECT_THROW(files_.ReadRecord(1, 1), RunTimeError);
+  files_.WriteRecord(1, 2, "W");
+  EXPECT_EQ(Bytes("CAT"), Slot("ABC") + std::string(75, '\0') + Slot("W"));
+
+  fs_.SetOpenFilter(
+      [](const std::string&, int flags) { return (flags & O_ACCMODE) != O_RDONLY ? EROFS : 0; });
+  files_.OpenRecordFile(2, Name("CAT"), 80);
+  EXPECT_EQ(files_.AccessOf(2), FileAccess::kReadOnly);
+  EXPECT_EQ(files_.ReadRecord(2, 1), "ABC");
+
+  fs_.SetOpenFilter([](const std::string&, int) { return EACCES; });
+  EXPECT_THROW(files_.OpenRecordFile(3, Name("CAT"), 80), RunTimeError);
+  // A missing directory is not a matter of access.
+  fs_.SetOpenFilter([](const std::string&, int) { return ENOENT; });
+  EXPECT_THROW(files_.OpenRecordFile(3, Name("CAT"), 80), RunTimeError);
+  fs_.ClearFaults();
+  EXPECT_FALSE(files_.IsOpen(3));
+}
+
+TEST_F(FileTableTest, BadOpensRaise) {
+  Put("A", "");
+  EXPECT_THROW(files_.OpenRecordFile(0, Name("A"), 80), RunTimeError);
+  EXPECT_THROW(files_.OpenRecordFile(256, Name("A"), 80), RunTimeError);
+  EXPECT_THROW(files_.OpenRecordFile(1, Name("A"), 0), RunTimeError);
+  EXPECT_THROW(files_.OpenRecordFile(1, "", 80), RunTimeError);
+  EXPECT_THROW(files_.OpenRecordFile(1, Name("A*"), 80), RunTimeError);
+  EXPECT_THROW(files_.OpenTextFile(1, Name("L?ST")), RunTimeError);
+  EXPECT_THROW(files_.OpenRecordFile(1, Name("NO/SUCH/DIR"), 80), RunTimeError);
+  EXPECT_THROW(files_.OpenTextFile(1, Name("NO/SUCH/DIR")), RunTimeError);
+  EXPECT_THROW(files_.OpenRecordFile(1, Text(dir_), 80), RunTimeError);  // a directory
+  EXPECT_THROW(files_.OpenTextFile(1, Text(dir_)), RunTimeError);
+  EXPECT_FALSE(files_.IsOpen(1));
+  EXPECT_EQ(fs_.Count(FsCall::kOpen), 3);  // only the last three reached an open
+
+  files_.OpenRecordFile(255, Name("A"), 80);
+  EXPECT_THROW(files_.OpenRecordFile(255, Name("B"), 80), RunTimeError);
+  EXPECT_THROW(files_.OpenTextFile(255, Name("B")), RunTimeError);
+  EXPECT_FALSE(Exists("B"));
+}
+
+TEST_F(FileTableTest, OperationsNeedTheRightKindOfOpenFile) {
+  EXPECT_THROW(files_.ReadRecord(1, 1), RunTimeError);
+  EXPECT_THROW(files_.WriteRecord(1, 1, "A"), RunTimeError);
+  EXPECT_THROW(files_.FileLength(1), RunTimeError);
+  EXPECT_THROW(files_.EndOfFile(1), RunTimeError);
+  EXPECT_THROW(files_.WriteLine(1, "A"), RunTimeError);
+  EXPECT_THROW(files_.AccessOf(1), RunTimeError);
+  EXPECT_THROW(files_.FileLength(0), RunTimeError);
+  EXPECT_FALSE(files_.IsOpen(0));
+  EXPECT_FALSE(files_.IsOpen(300));
+
+  files_.OpenRecordFile(1, Name("REC"), 80);
+  files_.OpenTextFile(2, Name("TXT"));
+  EXPECT_THROW(files_.WriteLine(1, "A"), RunTimeError);
+  EXPECT_THROW(files_.ReadRecord(2, 1), RunTimeError);
+  EXPECT_THROW(files_.WriteRecord(2, 1, "A"), RunTimeError);
+  EXPECT_THROW(files_.EndOfFile(2), RunTimeError);
+  EXPECT_EQ(files_.AccessOf(2), FileAccess::kWriteOnly);
+  EXPECT_EQ(Bytes("REC"), "");
+  EXPECT_EQ(Bytes("TXT"), "");
+}
+
+TEST_F(FileTableTest, TextOutputFiles) {
+  Put("LIST", "old contents");
+  files_.OpenTextFile(2, Name("list"));  // found ignoring case, emptied
+  files_.CloseFile(2);
+  EXPECT_EQ(Bytes("LIST"), "");
+  EXPECT_FALSE(Exists("list"));
+
+  files_.OpenTextFile(2, Name("NEW.TXT"));
+  const Text line90(90, '\xB0');
+  files_.WriteLine(2, line90);
+  files_.WriteLine(2, "");
+  EXPECT_EQ(Bytes("NEW.TXT"), "");  // still pending
+  files_.CloseFile(2);
+  EXPECT_EQ(Bytes("NEW.TXT"), line90 + "\r\n\r\n");
+  files_.CloseFile(2);  // free: nothing happens
+  files_.CloseAll();
+  files_.CloseAll();
+  EXPECT_EQ(Bytes("NEW.TXT"), line90 + "\r\n\r\n");
+}
+
+TEST_F(FileTableTest, TextOutputGoesOutIn512ByteBlocks) {
+  files_.OpenTextFile(2, Name("LIST"));
+  const Text line(98, 'L');  // 100 bytes a line
+  for (int i = 0; i < 5; ++i) files_.WriteLine(2, line);
+  EXPECT_EQ(Bytes("LIST").size(), 0u);
+  files_.WriteLine(2, line);  // 600 gathered
+  EXPECT_EQ(Bytes("LIST").size(), 512u);
+  files_.WriteLine(2, Text(1000, 'M'));  // 88 + 1002 gathered: two more blocks
+  EXPECT_EQ(Bytes("LIST").size(), 1536u);
+  EXPECT_EQ(files_.FileLength(2), 1602);
+  EXPECT_EQ(Bytes("LIST").size(), 1602u);
+  files_.WriteLine(2, "end");
+  files_.Sync(2);
+  EXPECT_EQ(Bytes("LIST").size(), 1607u);
+  files_.CloseAll();
+  std::string expected;
+  for (int i = 0; i < 6; ++i) expected += line + "\r\n";
+  expected += Text(1000, 'M') + "\r\nend\r\n";
+  EXPECT_EQ(Bytes("LIST"), expected);
+}
+
+TEST_F(FileTableTest, EachRecordReadOrWriteIsOneSystemCall) {
+  files_.OpenRecordFile(1, Name("CAT"), 80);
+  fs_.ResetCounts();
+  files_.WriteRecord(1, 1, Text(78, 'a'));
+  files_.WriteRecord(1, 2, "short");
+  EXPECT_EQ(fs_.Count(FsCall::kPwrite), 2);
+  for (std::int32_t record = 1; record <= 4; ++record) files_.ReadRecord(1, record);
+  EXPECT_EQ(fs_.Count(FsCall::kPread), 4);
+  files_.EndOfFile(1);
+  int all = 0;
+  for (int kind = 0; kind < kFsCallKinds; ++kind) all += fs_.Count(static_cast<FsCall>(kind));
+  EXPECT_EQ(all, 6);
+}
+
+TEST_F(FileTableTest, AFailedRecordWriteClosesTheFileKeepingWhatWasWritten) {
+  files_.OpenRecordFile(1, Name("CAT"), 80);
+  files_.WriteRecord(1, 1, "FIRST");
+  fs_.FailNth(FsCall::kPwrite, 1, ENOSPC);
+  EXPECT_THROW(files_.WriteRecord(1, 2, "SECOND"), RunTimeError);
+  EXPECT_FALSE(files_.IsOpen(1));
+  EXPECT_EQ(Bytes("CAT"), Slot("FIRST"));
+
+  files_.OpenRecordFile(1, Name("CAT"), 80);
+  fs_.ShortWriteNth(FsCall::kPwrite, 1, 4);
+  EXPECT_THROW(files_.WriteRecord(1, 2, "SECOND"), RunTimeError);
+  EXPECT_FALSE(files_.IsOpen(1));
+  EXPECT_EQ(Bytes("CAT"),
+            Slot("FIRST") + std::string(73, 0) + std::string(1, 6) + std::string(1, 0) + "SE");
+}
+
+TEST_F(FileTableTest, AFailedReadRaisesAndKeepsTheFileOpen) {
+  Put("CAT", Slot("A"));
+  files_.OpenRecordFile(1, Name("CAT"), 80);
+  fs_.FailNth(FsCall::kPread, 1, EIO);
+  EXPECT_THROW(files_.ReadRecord(1, 1), RunTimeError);
+  EXPECT_EQ(files_.ReadRecord(1, 1), "A");
+}
+
+TEST_F(FileTableTest, AFailedTextWriteClosesTheFile) {
+  files_.OpenTextFile(2, Name("LIST"));
+  files_.WriteLine(2, "one");
+  fs_.FailNth(FsCall::kWrite, 1, ENOSPC);
+  EXPECT_THROW(files_.CloseFile(2), RunTimeError);
+  EXPECT_FALSE(files_.IsOpen(2));
+
+  files_.OpenTextFile(2, Name("LIST"));
+  fs_.ShortWriteNth(FsCall::kWrite, 1, 100);
+  fs_.FailNth(FsCall::kWrite, 2, ENOSPC);
+  EXPECT_THROW(files_.WriteLine(2, Text(600, 'x')), RunTimeError);
+  EXPECT_FALSE(files_.IsOpen(2));
+  EXPECT_EQ(Bytes("LIST"), Text(100, 'x'));
+  EXPECT_THROW(files_.WriteLine(2, "more"), RunTimeError);
+}
+
+TEST_F(FileTableTest, CloseAllClosesEveryFileWhenOneFails) {
+  files_.OpenRecordFile(1, Name("CAT"), 80);
+  files_.OpenTextFile(2, Name("LIST"));
+  files_.WriteLine(2, "line");
+  fs_.FailNth(FsCall::kClose, 1, EIO);
+  EXPECT_THROW(files_.CloseAll(), RunTimeError);
+  EXPECT_FALSE(files_.IsOpen(1));
+  EXPECT_FALSE(files_.IsOpen(2));
+  EXPECT_EQ(Bytes("LIST"), "line\r\n");
+  files_.CloseAll();
+}
+
+TEST_F(FileTableTest, DeleteFile) {
+  Put("gone.dat", "x");
+  files_.DeleteFile(Name("GONE.DAT"));
+  EXPECT_FALSE(Exists("gone.dat"));
+  EXPECT_THROW(files_.DeleteFile(Name("GONE.DAT")), RunTimeError);
+  std::filesystem::create_directory(dir_ + "/SUB");
+  EXPECT_THROW(files_.DeleteFile(Name("SUB")), RunTimeError);
+  EXPECT_TRUE(Exists("SUB"));
+  EXPECT_THROW(files_.DeleteFile(Name("*.DAT")), RunTimeError);
+}
+
+TEST_F(FileTableTest, TheDestructorWritesOutPendingOutput) {
+  {
+    FileTable table(fs_);
+    table.OpenTextFile(7, Name("LIST"));
+    table.WriteLine(7, "last");
+  }
+  EXPECT_EQ(Bytes("LIST"), "last\r\n");
+}
+
+}  // namespace
+}  // namespace quiv

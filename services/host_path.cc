@@ -1,0 +1,103 @@
+#include "services/host_path.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "services/code_page.h"
+#include "services/run_time_error.h"
+
+namespace quiv {
+
+namespace {
+
+char FoldAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldAsciiLetter(a[i]) != FoldAsciiLetter(b[i])) return false;
+  }
+  return true;
+}
+
+// The name under which `component` is found in directory `directory` ("" is
+// the current directory, otherwise it ends in "/"); `found` tells whether
+// such an entry exists.
+std::string ResolveComponent(FileSystem& file_system, const std::string& directory,
+                             const std::string& component, bool& found) {
+  found = true;
+  if (component.empty()) return component;
+  struct stat info;
+  if (file_system.Lstat(directory + component, &info) == 0) return component;
+  if (errno != ENOENT) {
+    Fail("cannot look up " + directory + component + ": " + std::strerror(errno));
+  }
+  auto entries = file_system.ListDirectory(directory);
+  if (!entries) {
+    if (errno == ENOENT || errno == ENOTDIR || errno == EACCES) {
+      found = false;
+      return component;
+    }
+    Fail("cannot list directory " + (directory.empty() ? std::string(".") : directory) + ": " +
+         std::strerror(errno));
+  }
+  const std::string* match = nullptr;
+  for (const std::string& entry : *entries) {
+    if (!EqualIgnoringAsciiCase(entry, component)) continue;
+    if (match != nullptr) {
+      Fail("ambiguous name " + directory + component + ": " + *match + " and " + entry);
+    }
+    match = &entry;
+  }
+  if (match == nullptr) {
+    found = false;
+    return component;
+  }
+  return *match;
+}
+
+}  // namespace
+
+void CheckFileName(const Text& name) {
+  if (name.empty()) Fail("empty file name");
+  if (name.find_first_of("*?") != Text::npos) Fail("wildcard in file name " + NameToUtf8(name));
+  if (name.find('\0') != Text::npos) Fail("file name holds a 00h byte");
+}
+
+std::string ResolveHostPath(FileSystem& file_system, const Text& name) {
+  CheckFileName(name);
+  const std::string path = NameToUtf8(name);
+
+  std::vector<std::string> components;
+  std::string result;
+  std::size_t start = 0;
+  if (path[0] == '/') {
+    result = "/";
+    start = 1;
+  }
+  for (;;) {
+    std::size_t slash = path.find('/', start);
+    components.push_back(
+        path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+
+  // Once a directory is missing nothing below it can exist: the rest of the
+  // path goes as given, and opening it reports the missing directory.
+  bool found = true;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    if (found) {
+      result += ResolveComponent(file_system, result, components[i], found);
+    } else {
+      result += components[i];
+    }
+    if (i + 1 < components.size()) result += '/';
+  }
+  return result;
+}
+
+}  // namespace quiv

@@ -1,0 +1,32 @@
+// Host paths for the program's file names. A name is a code page 437 text;
+// the host file system speaks UTF-8 and is case-sensitive, while names typed
+// by a DOS user (and the upper-cased command tail) are not. Each directory of
+// a path and its final name are resolved as such a user expects: the exact
+// name when it exists, otherwise the one entry of its directory that matches
+// ignoring the case of a-z, otherwise the name as given (so a new file is
+// created under it).
+#ifndef QUIVSORT_SERVICES_HOST_PATH_H_
+#define QUIVSORT_SERVICES_HOST_PATH_H_
+
+#include <string>
+
+#include "services/file_system.h"
+#include "services/text.h"
+
+namespace quiv {
+
+// Raises a RunTimeError when `name` can never name a file: it is empty,
+// holds a wildcard ("*" or "?"), or holds a 00h byte. Touches no file.
+void CheckFileName(const Text& name);
+
+// The host path for `name`, resolved component by component through
+// `file_system` ("/" separates components; a leading "/" makes the path
+// absolute). Raises a RunTimeError for what CheckFileName refuses (before
+// any file system call), when two or more entries of a directory match a
+// component ignoring case (an ambiguous name), and when looking a name up
+// fails for any reason other than its absence.
+std::string ResolveHostPath(FileSystem& file_system, const Text& name);
+
+}  // namespace quiv
+
+#endif  // QUIVSORT_SERVICES_HOST_PATH_H_

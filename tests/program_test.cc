@@ -1,0 +1,117 @@
+// The program run as a user runs it, without a terminal: its final screen on
+// standard output, its exit code, and what it leaves on disk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/quivsort_runner.h"
+
+namespace quiv::testing {
+namespace {
+
+const std::string kMark = "\xB0\xB0\xB0";
+
+// A catalogue of `records` record texts (the first is the header), each
+// slot filled out to 80 bytes.
+std::string Catalogue(const std::vector<std::string>& records) {
+  std::string bytes;
+  for (const std::string& record : records) bytes += Slot(record);
+  return bytes;
+}
+
+std::string Header() {
+  std::string header(78, ' ');
+  header.replace(0, 3, kMark);
+  return header;
+}
+
+TEST(ProgramTest, HelpAndVersionTouchNoScreen) {
+  ScratchDir dir;
+  RunResult help = RunQuivsort({"--help"}, dir.path());
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.out.find("Usage: quivsort"), std::string::npos);
+  RunResult version = RunQuivsort({"--version"}, dir.path());
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "quivsort 7.5e\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(ProgramTest, MissingFileIsCreatedEmptyAndReportedNotFound) {
+  ScratchDir dir;
+  RunResult run = RunQuivsort({"volmark.dat"}, dir.path());
+  EXPECT_EQ(run.out,
+            "QUIV 7.5e Sorting module\n"
+            "Processing: VOLMARK.DAT\n"
+            "Volmark Data file not found, or needs to be updated....\n"
+            "Run NEWFMT.EXE to update an old VOLMARK to the new format, or\n"
+            "Run QUIV to create new files...\n");
+  EXPECT_EQ(run.exit_code, 2);
+  ASSERT_TRUE(std::filesystem::exists(dir / "VOLMARK.DAT"));
+  EXPECT_EQ(std::filesystem::file_size(dir / "VOLMARK.DAT"), 0u);
+}
+
+TEST(ProgramTest, EmptyAndUnmarkedFilesAreNotCatalogues) {
+  for (const std::string& bytes : {std::string(), Catalogue(std::vector<std::string>(10, std::string(78, 'x')))}) {
+    ScratchDir dir;
+    WriteFile(dir / "volmark.dat", bytes);
+    RunResult run = RunQuivsort({"volmark.dat"}, dir.path());
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_NE(run.out.find("Volmark Data file not found, or needs to be updated....\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir / "volmark.dat"), bytes);
+  }
+}
+
+TEST(ProgramTest, TooShortFileWaitsForAKeyAndNamesTheFunction) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string function;
+  };
+  for (const Case& c : {Case{{"volmark.dat"}, "SORT"}, Case{{"volmark.dat", "\u2591-\u2591"}, "DISK INDEX"}}) {
+    ScratchDir dir;
+    WriteFile(dir / "volmark.dat", Catalogue({Header(), "A", "B", "C"}).substr(0, 400));
+    RunResult run = RunQuivsort(c.arguments, dir.path(), "x");
+    EXPECT_EQ(run.exit_code, 2);
+    const std::string tail = c.arguments.size() == 1 ? "VOLMARK.DAT" : "VOLMARK.DAT \u2591-\u2591";
+    EXPECT_EQ(run.out, "QUIV 7.5e Sorting module\n"
+                       "Processing: " + tail + "\n"
+                       "You must have at least 10 records to use the " + c.function + " function...\n"
+                       "\n"
+                       "Press any key to return to QUIV...\n");
+  }
+}
+
+TEST(ProgramTest, LongNameIsCutToElevenCharacters) {
+  ScratchDir dir;
+  RunResult run = RunQuivsort({"abcdefgh.xyz"}, dir.path());
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_NE(run.out.find("Processing: ABCDEFGH.XYZ\n"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir / "ABCDEFGH.XY"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "ABCDEFGH.XYZ"));
+}
+
+TEST(ProgramTest, EmptyCommandLineEndsInTheErrorHandler) {
+  ScratchDir dir;
+  RunResult run = RunQuivsort({}, dir.path());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out,
+            "The QUIVSORT program could not function...\n"
+            "Press any key to return to QUIV\n");
+  EXPECT_NE(run.err.find("quivsort: "), std::string::npos);
+}
+
+TEST(ProgramTest, LoadingMessageShowsTheRecordEstimate) {
+  ScratchDir dir;
+  std::vector<std::string> records{Header()};
+  for (int i = 0; i < 999; ++i) records.push_back("ENTRY" + std::to_string(1000 + i) + std::string(69, '.'));
+  const std::string bytes = Catalogue(records);
+  ASSERT_EQ(bytes.size(), 80000u);
+  WriteFile(dir / "volmark.dat", bytes);
+  RunResult run = RunQuivsort({"volmark.dat"}, dir.path());
+  const std::size_t row5 = run.out.find("Loading Approx.");
+  ASSERT_NE(row5, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.substr(row5, 32), "Loading Approx. 1001  Records...");
+  EXPECT_EQ(run.out.substr(row5 + 32, 10), std::string(10, ' '));
+}
+
+}  // namespace
+}  // namespace quiv::testing

@@ -1,0 +1,134 @@
+// Helpers for end-to-end tests: a scratch directory of a test's own, and a
+// run of the built program in it with arguments and piped standard input,
+// its output and exit status captured.
+#ifndef QUIVSORT_TESTS_QUIVSORT_RUNNER_H_
+#define QUIVSORT_TESTS_QUIVSORT_RUNNER_H_
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quiv::testing {
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quivsort-test.XXXXXX").string();
+    char* made = ::mkdtemp(pattern.data());
+    path_ = made ? made : "";
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// One record slot: the length word and the text, padded to 80 bytes unless
+// `pad` is false.
+inline std::string Slot(const std::string& text, bool pad = true) {
+  std::string slot;
+  slot.push_back(static_cast<char>(text.size() & 0xFF));
+  slot.push_back(static_cast<char>(text.size() >> 8));
+  slot += text;
+  if (pad && slot.size() < 80) slot.append(80 - slot.size(), '\0');
+  return slot;
+}
+
+struct RunResult {
+  int exit_code = -1;  // the exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` with `arguments` in `directory`, `input` on standard
+// input (a pipe), standard output and standard error captured (pipes).
+inline RunResult Run(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& directory, const std::string& input = "") {
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (::pipe(in_pipe) != 0 || ::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in_pipe[0], 0);
+    ::dup2(out_pipe[1], 1);
+    ::dup2(err_pipe[1], 2);
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
+      ::close(fd);
+    }
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(in_pipe[0]);
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  std::thread writer([fd = in_pipe[1], input] {
+    ::signal(SIGPIPE, SIG_IGN);
+    std::size_t done = 0;
+    while (done < input.size()) {
+      ssize_t n = ::write(fd, input.data() + done, input.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  });
+  RunResult result;
+  std::thread err_reader([&] {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(err_pipe[0], buffer, sizeof buffer)) > 0) result.err.append(buffer, n);
+  });
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(out_pipe[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, n);
+  err_reader.join();
+  writer.join();
+  ::close(out_pipe[0]);
+  ::close(err_pipe[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+inline RunResult RunQuivsort(const std::vector<std::string>& arguments, const std::string& directory,
+                             const std::string& input = "") {
+  return Run(QUIV_PROGRAM, arguments, directory, input);
+}
+
+}  // namespace quiv::testing
+
+#endif  // QUIVSORT_TESTS_QUIVSORT_RUNNER_H_
