@@ -5,6 +5,8 @@
 // its own (RestoreCopy). AllEqual reports the time per key comparison
 // (n(n-1)/2 of them) for comparing with Memcmp12, the time of one memcmp of
 // 12 bytes in the same scan over the same table.
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -12,8 +14,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "index/index_table.h"
 #include "index/key_order.h"
@@ -138,9 +138,8 @@ void Memcmp12(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(passed);
   }
-  state.counters["per_memcmp"] =
-      benchmark::Counter(kCount, benchmark::Counter::kIsIterationInvariantRate |
-                                     benchmark::Counter::kInvert);
+  state.counters["per_memcmp"] = benchmark::Counter(
+      kCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The restore copy alone, with the timer running.

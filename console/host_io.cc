@@ -26,7 +26,8 @@ HostIo::HostIo(int input_fd, int output_fd) {
     KeyDecoder decoder;
     TeachTerminfoKeys(decoder, input_fd);
     auto keys = std::make_unique<TerminalKeys>(input_fd, std::move(decoder));
-    if (TerminalDisplay* display = terminal_display_) keys->SetIdleHook([display] { display->CatchUp(); });
+    if (TerminalDisplay* display = terminal_display_)
+      keys->SetIdleHook([display] { display->CatchUp(); });
     keys_are_terminal_ = true;
     keys_ = std::move(keys);
   } else {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 namespace quiv {
@@ -81,24 +82,34 @@ void Install(int signal_number, void (*handler)(int), int flags) {
   ::sigaction(signal_number, &action, nullptr);
 }
 
+// Signal-safe: raw mode again, when the program is in the foreground of its
+// terminal (in the background, setting it would stop the program), and a
+// full redraw.
+void TakeTerminalAgain() {
+  const int fd = held.input_fd;
+  if (held.raw_wanted && fd >= 0 && ::tcgetpgrp(fd) == ::getpgrp()) {
+    ::tcsetattr(fd, TCSANOW, &held.raw);
+  }
+  held.redraw_requested = 1;
+}
+
+void OnContinue(int) {
+  const int saved_errno = errno;
+  TakeTerminalAgain();
+  errno = saved_errno;
+}
+
 void OnStop(int signal_number) {
   const int saved_errno = errno;
   GiveTerminalBack();
   ::signal(signal_number, SIG_DFL);
   Unblock(signal_number);
   ::raise(signal_number);
-  // Continued: SIGCONT's handler has taken the terminal again.
+  // Continued, or never stopped: the system drops a stop signal for a
+  // process group with no shell to continue it. Either way, take the
+  // terminal again (SIGCONT's handler may have done so already).
   Install(signal_number, OnStop, SA_RESTART);
-  errno = saved_errno;
-}
-
-void OnContinue(int) {
-  const int saved_errno = errno;
-  const int fd = held.input_fd;
-  if (held.raw_wanted && fd >= 0 && ::tcgetpgrp(fd) == ::getpgrp()) {
-    ::tcsetattr(fd, TCSANOW, &held.raw);
-  }
-  held.redraw_requested = 1;
+  TakeTerminalAgain();
   errno = saved_errno;
 }
 
@@ -117,6 +128,8 @@ void InstallUnlessIgnored(int signal_number, void (*handler)(int), int flags) {
 void InstallSignalHandling() {
   if (held.installed) return;
   held.installed = 1;
+  // A way out past the program's own end (exit() from anywhere) restores too.
+  std::atexit(RestoreTerminal);
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     InstallUnlessIgnored(signal_number, OnEndingSignal, 0);
   }
@@ -130,7 +143,8 @@ bool EnterRawMode(int fd) {
   termios original{};
   if (!::isatty(fd) || ::tcgetattr(fd, &original) != 0) return false;
   termios raw = original;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF);
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
   raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   raw.c_cflag |= CS8;

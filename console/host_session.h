@@ -20,7 +20,8 @@
 
 namespace quiv {
 
-// Installs the handlers described above; calling it again does nothing.
+// Installs the handlers described above, and RestoreTerminal to run at
+// exit(); calling it again does nothing.
 void InstallSignalHandling();
 
 // Saves the settings of the terminal on `fd` for restoring and puts it in raw

@@ -227,7 +227,6 @@ KeyDecoder::Step KeyDecoder::DecodeFront(std::string_view bytes, bool final) con
 }
 
 KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes, bool final) const {
-
   // Taught sequences first: the longest one that the bytes start with.
   const Taught* best = nullptr;
   bool longer_possible = false;
@@ -269,11 +268,13 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes, bool final) co
     return final ? Step{Step::kDrop, bytes.size()} : Step{Step::kIncomplete};
   }
   const char final_byte = bytes[at];
-  const bool is_final = (final_byte >= 0x40 && final_byte <= 0x7E) || (final_byte >= 0x20 && final_byte <= 0x2F);
+  const bool is_final =
+      (final_byte >= 0x40 && final_byte <= 0x7E) || (final_byte >= 0x20 && final_byte <= 0x2F);
   if (!is_final) return {Step::kDrop, at};  // broken off: the byte starts anew
   const std::size_t length = at + 1;
   const std::string_view parameters = bytes.substr(2, at - 2);
-  std::optional<Text> key = introducer == '[' ? CsiKey(parameters, final_byte) : Ss3Key(parameters, final_byte);
+  std::optional<Text> key =
+      introducer == '[' ? CsiKey(parameters, final_byte) : Ss3Key(parameters, final_byte);
   if (!key) return {Step::kDrop, length};
   return {Step::kKey, length, *key};
 }

@@ -32,66 +32,123 @@ struct Case {
 TEST(KeyDecoderTest, KnownSequencesOfTheCommonTerminals) {
   const Case cases[] = {
       // F1-F4: VT220/xterm SS3, xterm CSI with modifiers, rxvt/tmux tilde, Linux console.
-      {"\x1bOP", ScanKey(59)},        {"\x1bOQ", ScanKey(60)},         {"\x1bOR", ScanKey(61)},
-      {"\x1bOS", ScanKey(62)},        {"\x1b[11~", ScanKey(59)},       {"\x1b[12~", ScanKey(60)},
-      {"\x1b[13~", ScanKey(61)},      {"\x1b[14~", ScanKey(62)},       {"\x1b[1;5P", ScanKey(59)},
-      {"\x1b[[A", ScanKey(59)},       {"\x1b[[B", ScanKey(60)},        {"\x1b[[C", ScanKey(61)},
-      {"\x1b[[D", ScanKey(62)},       {"\x1b[[E", ScanKey(63)},        {"\x1bO5P", ScanKey(59)},
+      {"\x1bOP", ScanKey(59)},
+      {"\x1bOQ", ScanKey(60)},
+      {"\x1bOR", ScanKey(61)},
+      {"\x1bOS", ScanKey(62)},
+      {"\x1b[11~", ScanKey(59)},
+      {"\x1b[12~", ScanKey(60)},
+      {"\x1b[13~", ScanKey(61)},
+      {"\x1b[14~", ScanKey(62)},
+      {"\x1b[1;5P", ScanKey(59)},
+      {"\x1b[[A", ScanKey(59)},
+      {"\x1b[[B", ScanKey(60)},
+      {"\x1b[[C", ScanKey(61)},
+      {"\x1b[[D", ScanKey(62)},
+      {"\x1b[[E", ScanKey(63)},
+      {"\x1bO5P", ScanKey(59)},
       // F5-F12.
-      {"\x1b[15~", ScanKey(63)},      {"\x1b[17~", ScanKey(64)},       {"\x1b[18~", ScanKey(65)},
-      {"\x1b[19~", ScanKey(66)},      {"\x1b[20~", ScanKey(67)},       {"\x1b[21~", ScanKey(68)},
-      {"\x1b[23~", ScanKey(133)},     {"\x1b[24~", ScanKey(134)},      {"\x1b[15;5~", ScanKey(63)},
+      {"\x1b[15~", ScanKey(63)},
+      {"\x1b[17~", ScanKey(64)},
+      {"\x1b[18~", ScanKey(65)},
+      {"\x1b[19~", ScanKey(66)},
+      {"\x1b[20~", ScanKey(67)},
+      {"\x1b[21~", ScanKey(68)},
+      {"\x1b[23~", ScanKey(133)},
+      {"\x1b[24~", ScanKey(134)},
+      {"\x1b[15;5~", ScanKey(63)},
       // Arrows, normal and application mode, with Ctrl in the xterm, old
       // xterm and rxvt forms.
-      {"\x1b[A", ScanKey(72)},        {"\x1b[B", ScanKey(80)},         {"\x1b[C", ScanKey(77)},
-      {"\x1b[D", ScanKey(75)},        {"\x1bOA", ScanKey(72)},         {"\x1bOB", ScanKey(80)},
-      {"\x1bOC", ScanKey(77)},        {"\x1bOD", ScanKey(75)},         {"\x1b[1;5D", ScanKey(115)},
-      {"\x1b[1;5C", ScanKey(116)},    {"\x1b[5D", ScanKey(115)},       {"\x1bO5D", ScanKey(115)},
-      {"\x1bO5C", ScanKey(116)},      {"\x1bOd", ScanKey(115)},        {"\x1bOc", ScanKey(116)},
-      {"\x1b[1;2D", ScanKey(75)},     {"\x1b[1;3C", ScanKey(77)},      {"\x1b[1;7D", ScanKey(115)},
-      {"\x1b[d", ScanKey(75)},        {"\x1b[1;5A", ScanKey(72)},
+      {"\x1b[A", ScanKey(72)},
+      {"\x1b[B", ScanKey(80)},
+      {"\x1b[C", ScanKey(77)},
+      {"\x1b[D", ScanKey(75)},
+      {"\x1bOA", ScanKey(72)},
+      {"\x1bOB", ScanKey(80)},
+      {"\x1bOC", ScanKey(77)},
+      {"\x1bOD", ScanKey(75)},
+      {"\x1b[1;5D", ScanKey(115)},
+      {"\x1b[1;5C", ScanKey(116)},
+      {"\x1b[5D", ScanKey(115)},
+      {"\x1bO5D", ScanKey(115)},
+      {"\x1bO5C", ScanKey(116)},
+      {"\x1bOd", ScanKey(115)},
+      {"\x1bOc", ScanKey(116)},
+      {"\x1b[1;2D", ScanKey(75)},
+      {"\x1b[1;3C", ScanKey(77)},
+      {"\x1b[1;7D", ScanKey(115)},
+      {"\x1b[d", ScanKey(75)},
+      {"\x1b[1;5A", ScanKey(72)},
       // Home and End in every form, with Ctrl.
-      {"\x1b[H", ScanKey(71)},        {"\x1b[F", ScanKey(79)},         {"\x1bOH", ScanKey(71)},
-      {"\x1bOF", ScanKey(79)},        {"\x1b[1~", ScanKey(71)},        {"\x1b[4~", ScanKey(79)},
-      {"\x1b[7~", ScanKey(71)},       {"\x1b[8~", ScanKey(79)},        {"\x1b[1;5H", ScanKey(119)},
-      {"\x1b[1;5F", ScanKey(117)},    {"\x1b[1;5~", ScanKey(119)},     {"\x1b[4;5~", ScanKey(117)},
-      {"\x1b[7^", ScanKey(119)},      {"\x1b[8^", ScanKey(117)},       {"\x1b[7$", ScanKey(71)},
+      {"\x1b[H", ScanKey(71)},
+      {"\x1b[F", ScanKey(79)},
+      {"\x1bOH", ScanKey(71)},
+      {"\x1bOF", ScanKey(79)},
+      {"\x1b[1~", ScanKey(71)},
+      {"\x1b[4~", ScanKey(79)},
+      {"\x1b[7~", ScanKey(71)},
+      {"\x1b[8~", ScanKey(79)},
+      {"\x1b[1;5H", ScanKey(119)},
+      {"\x1b[1;5F", ScanKey(117)},
+      {"\x1b[1;5~", ScanKey(119)},
+      {"\x1b[4;5~", ScanKey(117)},
+      {"\x1b[7^", ScanKey(119)},
+      {"\x1b[8^", ScanKey(117)},
+      {"\x1b[7$", ScanKey(71)},
       // Editing and paging keys.
-      {"\x1b[2~", ScanKey(82)},       {"\x1b[3~", ScanKey(83)},        {"\x1b[5~", ScanKey(73)},
-      {"\x1b[6~", ScanKey(81)},       {"\x1b[3;5~", ScanKey(83)},      {"\x1b[Z", ScanKey(15)},
+      {"\x1b[2~", ScanKey(82)},
+      {"\x1b[3~", ScanKey(83)},
+      {"\x1b[5~", ScanKey(73)},
+      {"\x1b[6~", ScanKey(81)},
+      {"\x1b[3;5~", ScanKey(83)},
+      {"\x1b[Z", ScanKey(15)},
       // Keypad in application mode, xterm's keys reported by code.
-      {"\x1bOM", Char(13)},           {"\x1bOp", Char('0')},           {"\x1bOy", Char('9')},
-      {"\x1bOk", Char('+')},          {"\x1b[27;5;99~", Char(3)},      {"\x1b[99;5u", Char(3)},
+      {"\x1bOM", Char(13)},
+      {"\x1bOp", Char('0')},
+      {"\x1bOy", Char('9')},
+      {"\x1bOk", Char('+')},
+      {"\x1b[27;5;99~", Char(3)},
+      {"\x1b[99;5u", Char(3)},
       {"\x1b[27;2;65~", Char('A')},
       // Single bytes.
-      {"\x7f", Char(8)},              {"\x08", Char(8)},               {"\r", Char(13)},
-      {"\n", Char(13)},               {"\t", Char(9)},                 {"\x03", Char(3)},
-      {"\x1b", Char(27)},             {"a", Char('a')},                {"\x1a", Char(26)},
+      {"\x7f", Char(8)},
+      {"\x08", Char(8)},
+      {"\r", Char(13)},
+      {"\n", Char(13)},
+      {"\t", Char(9)},
+      {"\x03", Char(3)},
+      {"\x1b", Char(27)},
+      {"a", Char('a')},
+      {"\x1a", Char(26)},
       {std::string_view("\0", 1).data(), ScanKey(3)},
       // UTF-8 characters as their code page bytes.
-      {"\xc3\xa9", Char(0x82)},       {"\xe2\x96\x91", Char(0xB0)},    {"\xc2\xa0", Char(0xFF)},
-      {"\xe2\x98\xba", Char(0x01)},   {"\xcf\x80", Char(0xE3)},
+      {"\xc3\xa9", Char(0x82)},
+      {"\xe2\x96\x91", Char(0xB0)},
+      {"\xc2\xa0", Char(0xFF)},
+      {"\xe2\x98\xba", Char(0x01)},
+      {"\xcf\x80", Char(0xE3)},
   };
   for (const Case& entry : cases) {
     const std::string_view bytes = entry.bytes[0] == '\0' ? std::string_view("\0", 1) : entry.bytes;
-    EXPECT_EQ(Decode(bytes), std::vector<Text>{entry.key}) << "bytes: " << testing::PrintToString(std::string(bytes));
+    EXPECT_EQ(Decode(bytes), std::vector<Text>{entry.key})
+        << "bytes: " << testing::PrintToString(std::string(bytes));
   }
 }
 
 TEST(KeyDecoderTest, DropsWhatIsNoKey) {
   const char* const cases[] = {
-      "\x1b[99~",          // unknown tilde key
-      "\x1b[?1;2c",        // a terminal's reply
-      "\x1b[E",            // keypad 5
-      "\x1b[G",            // keypad 5 on the Linux console
-      "\x1b[[Z",           // no such Linux console key
-      "\xe2\x82\xac",      // the euro sign: not in the code page
-      "\xff",              // never valid UTF-8
-      "\x80",              // a stray continuation byte
-      "\xc0\xaf",          // an overlong form
-      "\xed\xa0\x80",      // a surrogate
-      "\xe2\x96",          // a character cut short
-      "\x1b[1;5",          // a sequence cut short
+      "\x1b[99~",      // unknown tilde key
+      "\x1b[?1;2c",    // a terminal's reply
+      "\x1b[E",        // keypad 5
+      "\x1b[G",        // keypad 5 on the Linux console
+      "\x1b[[Z",       // no such Linux console key
+      "\xe2\x82\xac",  // the euro sign: not in the code page
+      "\xff",          // never valid UTF-8
+      "\x80",          // a stray continuation byte
+      "\xc0\xaf",      // an overlong form
+      "\xed\xa0\x80",  // a surrogate
+      "\xe2\x96",      // a character cut short
+      "\x1b[1;5",      // a sequence cut short
   };
   for (const char* bytes : cases) {
     EXPECT_EQ(Decode(bytes), std::vector<Text>{}) << testing::PrintToString(std::string(bytes));
@@ -100,7 +157,8 @@ TEST(KeyDecoderTest, DropsWhatIsNoKey) {
 
 TEST(KeyDecoderTest, SeparatesKeysArrivingTogether) {
   EXPECT_EQ(Decode("\x1bOPa\x1b[1;5C\x1b\x1b[A\xc3\xa9\r"),
-            (std::vector<Text>{ScanKey(59), Char('a'), ScanKey(116), Char(27), ScanKey(72), Char(0x82), Char(13)}));
+            (std::vector<Text>{ScanKey(59), Char('a'), ScanKey(116), Char(27), ScanKey(72),
+                               Char(0x82), Char(13)}));
   // Esc followed by an ordinary key is Esc, then that key.
   EXPECT_EQ(Decode("\x1bx"), (std::vector<Text>{Char(27), Char('x')}));
   // A sequence broken off by a control byte: the byte still counts.

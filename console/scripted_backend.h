@@ -20,6 +20,9 @@ class ScriptedBackend : public Display, public KeySource {
   void TypeKey(const Text& key);
   // Queues the two-character key of a scan code.
   void TypeScan(int scan_code);
+  // Queues each byte of `bytes` as one key for the waits only, as piped
+  // input is: non-waiting polls never see them. Typed keys come first.
+  void Pipe(const Text& bytes);
 
   // Runs before every non-waiting poll; it may queue keys.
   void set_before_poll(std::function<void()> hook) { before_poll_ = std::move(hook); }
@@ -27,7 +30,7 @@ class ScriptedBackend : public Display, public KeySource {
   int bells() const { return bells_; }
   int polls() const { return polls_; }
   bool finished() const { return finished_; }
-  std::size_t keys_left() const { return keys_.size(); }
+  std::size_t keys_left() const { return keys_.size() + piped_.size(); }
 
   void Flush(const Screen& screen) override { (void)screen; }
   void Bell(int count) override { bells_ += count; }
@@ -36,12 +39,14 @@ class ScriptedBackend : public Display, public KeySource {
     finished_ = true;
   }
 
+  // Takes the next typed key; the empty text when none is queued.
   Text PollKey() override;
-  // Takes the next queued key; the empty text when none is queued.
+  // Takes the next typed or piped key; the empty text when none is queued.
   Text WaitKey() override;
 
  private:
   std::deque<Text> keys_;
+  std::deque<Text> piped_;
   std::function<void()> before_poll_;
   int bells_ = 0;
   int polls_ = 0;

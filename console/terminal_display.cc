@@ -90,14 +90,14 @@ TerminalDisplay::Frame TerminalDisplay::FrameOf(const Screen& screen) {
   return frame;
 }
 
-std::string TerminalDisplay::DrawingStream(const Frame* before, const Frame& after, int rows, int columns) {
+std::string TerminalDisplay::DrawingStream(const Frame* before, const Frame& after, int rows,
+                                           int columns) {
   const bool full = before == nullptr;
   const int shown_rows = std::clamp(rows, 1, Screen::kRows);
   const int shown_columns = std::clamp(columns, 1, Screen::kColumns);
   const int cursor_row = std::min(after.row, shown_rows);
   const int cursor_column = std::min(after.column, shown_columns);
-  if (!full && before->cells == after.cells &&
-      std::min(before->row, shown_rows) == cursor_row &&
+  if (!full && before->cells == after.cells && std::min(before->row, shown_rows) == cursor_row &&
       std::min(before->column, shown_columns) == cursor_column) {
     return std::string();
   }
@@ -177,7 +177,8 @@ void TerminalDisplay::CatchUp() {
     QuerySize();
   }
   if (held_ != nullptr) {
-    if (!known_ || std::chrono::steady_clock::now() - last_draw_ >= kBatchInterval) Draw(FrameOf(*held_));
+    if (!known_ || std::chrono::steady_clock::now() - last_draw_ >= kBatchInterval)
+      Draw(FrameOf(*held_));
   } else if (!known_ && ever_drawn_) {
     Draw(Frame(drawn_));
   }

@@ -18,15 +18,15 @@ struct Capability {
 
 // Extended capabilities (kLFT5 and so on) are the Ctrl forms.
 constexpr Capability kCapabilities[] = {
-    {"kf1", scan::kF1},          {"kf2", scan::kF1 + 1},      {"kf3", scan::kF1 + 2},
-    {"kf4", scan::kF1 + 3},      {"kf5", scan::kF1 + 4},      {"kf6", scan::kF1 + 5},
-    {"kf7", scan::kF1 + 6},      {"kf8", scan::kF1 + 7},      {"kf9", scan::kF1 + 8},
-    {"kf10", scan::kF1 + 9},     {"kf11", scan::kF11},        {"kf12", scan::kF12},
-    {"khome", scan::kHome},      {"kend", scan::kEnd},        {"kcuu1", scan::kUp},
-    {"kcud1", scan::kDown},      {"kcub1", scan::kLeft},      {"kcuf1", scan::kRight},
-    {"kpp", scan::kPageUp},      {"knp", scan::kPageDown},    {"kich1", scan::kInsert},
-    {"kdch1", scan::kDelete},    {"kcbt", scan::kShiftTab},   {"kLFT5", scan::kCtrlLeft},
-    {"kRIT5", scan::kCtrlRight}, {"kEND5", scan::kCtrlEnd},   {"kHOM5", scan::kCtrlHome},
+    {"kf1", scan::kF1},          {"kf2", scan::kF1 + 1},    {"kf3", scan::kF1 + 2},
+    {"kf4", scan::kF1 + 3},      {"kf5", scan::kF1 + 4},    {"kf6", scan::kF1 + 5},
+    {"kf7", scan::kF1 + 6},      {"kf8", scan::kF1 + 7},    {"kf9", scan::kF1 + 8},
+    {"kf10", scan::kF1 + 9},     {"kf11", scan::kF11},      {"kf12", scan::kF12},
+    {"khome", scan::kHome},      {"kend", scan::kEnd},      {"kcuu1", scan::kUp},
+    {"kcud1", scan::kDown},      {"kcub1", scan::kLeft},    {"kcuf1", scan::kRight},
+    {"kpp", scan::kPageUp},      {"knp", scan::kPageDown},  {"kich1", scan::kInsert},
+    {"kdch1", scan::kDelete},    {"kcbt", scan::kShiftTab}, {"kLFT5", scan::kCtrlLeft},
+    {"kRIT5", scan::kCtrlRight}, {"kEND5", scan::kCtrlEnd}, {"kHOM5", scan::kCtrlHome},
 };
 
 }  // namespace

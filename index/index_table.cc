@@ -28,8 +28,8 @@ std::span<std::uint8_t, IndexTable::kKeyLength> IndexTable::Key(std::size_t k) {
 
 std::span<const std::uint8_t, IndexTable::kKeyLength> IndexTable::Key(std::size_t k) const {
   assert(k < kEntries);
-  return std::span<const std::uint8_t, kKeyLength>(
-      block_.data() + k * kEntrySize + kKeyOffset, kKeyLength);
+  return std::span<const std::uint8_t, kKeyLength>(block_.data() + k * kEntrySize + kKeyOffset,
+                                                   kKeyLength);
 }
 
 }  // namespace quiv

@@ -1,8 +1,8 @@
 #include "index/index_table.h"
 
-#include <algorithm>
-
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace quiv {
 namespace {

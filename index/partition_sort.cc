@@ -115,7 +115,7 @@ struct MovesAny {
 };
 
 // Parts of at least this many entries are partitioned in blocks.
-constexpr std::uint32_t kBlockedFrom = 32;
+constexpr std::uint32_t kBlockedFrom = 16;
 
 // The partition of positions lo to hi - 1 around the pivot at mid, done in
 // blocks: it makes the same exchanges, in the same order, as the upward and
@@ -127,10 +127,10 @@ constexpr std::uint32_t kBlockedFrom = 32;
 // left (up_stops) and those below it counted from the right (down_stops) in
 // the part as it stood, the pivot itself never among them; the k-th up stop
 // and the k-th down stop are exchanged while the up stop lies left of the
-// down stop. The stops are found a block of positions at a time without a
-// branch per key. A block may run into positions that an exchange has
-// already changed; any stop found there lies at or beyond the other scan,
-// where the scans meet anyway, so it is never exchanged.
+// down stop. The stops are found a block of positions at a time, without a
+// branch per key, and a block looks only at positions between the two scans,
+// which have not moved. A stop found earlier may by now lie at or beyond the
+// other scan: reaching it means that the scans have met there.
 template <class Keys, class Pivot, class KeyAt, class Exchange>
 std::uint32_t MeetInBlocks(const Keys& keys, const Pivot& pivot, const KeyAt& key,
                            const Exchange& exchange, std::size_t size, std::uint32_t lo,
@@ -144,10 +144,12 @@ std::uint32_t MeetInBlocks(const Keys& keys, const Pivot& pivot, const KeyAt& ke
   std::uint32_t down_from = hi - 1;  // the next position to look at downward
   std::uint32_t i = lo - 1;
   std::uint32_t j = hi;
-  // The up stops among positions from to end - 1, and among end down to
-  // to + 1 for the down stops, passing over the pivot without reading it.
+  // find_up collects the up stops among positions from to end - 1, and
+  // find_down the down stops among positions from down to end + 1; both pass
+  // over the pivot without reading it.
   auto find_up = [&](std::uint32_t from, std::uint32_t end) {
     auto run = [&](std::uint32_t p, std::uint32_t stop) {
+      if (p >= stop) return;
       const std::uint8_t* k = key(p);
 #pragma GCC unroll 4
       for (; p < stop; ++p, k += size) {
@@ -164,6 +166,7 @@ std::uint32_t MeetInBlocks(const Keys& keys, const Pivot& pivot, const KeyAt& ke
   };
   auto find_down = [&](std::uint32_t from, std::uint32_t end) {
     auto run = [&](std::uint32_t p, std::uint32_t stop) {
+      if (p <= stop) return;
       const std::uint8_t* k = key(p);
 #pragma GCC unroll 4
       for (; p > stop; --p, k -= size) {
@@ -209,9 +212,12 @@ std::uint32_t MeetInBlocks(const Keys& keys, const Pivot& pivot, const KeyAt& ke
   }
 }
 
-// The sort proper. Positions, levels and bounds are the 16-bit values of the
-// program; they are held in wider integers here, which changes nothing for
-// counts of up to 32766 (no value then exceeds 65533).
+// The largest count sorted: every position, level and bound then fits in 16
+// bits (none exceeds 2 * count + 1).
+constexpr std::uint32_t kMaxCount = 32766;
+
+// The sort proper. Positions, levels and bounds are 16-bit values; they are
+// held in wider integers here, which changes nothing up to kMaxCount.
 template <class Keys, class Moves, class Tally>
 void Sort(const Keys keys, const Moves moves, Tally tally, std::uint16_t* level_value,
           std::uint8_t* scratch, std::uint8_t* entry1, std::size_t key_offset,
@@ -307,10 +313,9 @@ void SortWith(Tally tally, std::uint16_t entry_size, std::uint16_t key_start,
   if (count < 2) return;
   // A sort would refuse a table lying among the program's variables; the
   // index table always has a block of its own, so that case cannot arise.
-  const std::size_t block_needed =
-      std::size_t{start_of_entry1} + std::size_t{count} * entry_size;
-  if (bound_stack.size() < BoundStackWords(count) || key_start < 1 || key_length < 1 ||
-      std::size_t{key_start} + key_length - 1 > entry_size ||
+  const std::size_t block_needed = std::size_t{start_of_entry1} + std::size_t{count} * entry_size;
+  if (count > kMaxCount || bound_stack.size() < BoundStackWords(count) || key_start < 1 ||
+      key_length < 1 || std::size_t{key_start} + key_length - 1 > entry_size ||
       table_block.size() < entry_size || table_block.size() < block_needed) {
     Fail("partition sort: parameters outside the sort's storage");
   }
@@ -339,20 +344,18 @@ void SortWith(Tally tally, std::uint16_t entry_size, std::uint16_t key_start,
 
 }  // namespace
 
-void PartitionSort(std::uint16_t entry_size, std::uint16_t key_start,
-                   std::uint16_t key_length, std::span<std::uint16_t> bound_stack,
-                   std::span<std::uint8_t> table_block, std::uint16_t start_of_entry1,
-                   std::uint16_t count) {
-  SortWith(NoTally{}, entry_size, key_start, key_length, bound_stack, table_block,
-           start_of_entry1, count);
+void PartitionSort(std::uint16_t entry_size, std::uint16_t key_start, std::uint16_t key_length,
+                   std::span<std::uint16_t> bound_stack, std::span<std::uint8_t> table_block,
+                   std::uint16_t start_of_entry1, std::uint16_t count) {
+  SortWith(NoTally{}, entry_size, key_start, key_length, bound_stack, table_block, start_of_entry1,
+           count);
 }
 
-void PartitionSort(std::uint16_t entry_size, std::uint16_t key_start,
-                   std::uint16_t key_length, std::span<std::uint16_t> bound_stack,
-                   std::span<std::uint8_t> table_block, std::uint16_t start_of_entry1,
-                   std::uint16_t count, SortTally& tally) {
-  SortWith(CountingTally{tally}, entry_size, key_start, key_length, bound_stack,
-           table_block, start_of_entry1, count);
+void PartitionSort(std::uint16_t entry_size, std::uint16_t key_start, std::uint16_t key_length,
+                   std::span<std::uint16_t> bound_stack, std::span<std::uint8_t> table_block,
+                   std::uint16_t start_of_entry1, std::uint16_t count, SortTally& tally) {
+  SortWith(CountingTally{tally}, entry_size, key_start, key_length, bound_stack, table_block,
+           start_of_entry1, count);
 }
 
 }  // namespace quiv

@@ -23,8 +23,11 @@ namespace quiv {
 // reaches at most level count - 1 (when all keys are equal).
 constexpr std::size_t BoundStackWords(std::uint16_t count) { return count; }
 
-// What one sort did: its key comparisons of two different positions and its
-// exchanges of two different positions.
+// What one sort did: its key comparisons of two different positions, as the
+// upward and downward scans make them one key at a time, and its exchanges of
+// two different positions. (The uncounted form finds the same scan stops a
+// block of keys at a time, and so may compare some keys that the scans would
+// not, or compare a key twice; its exchanges and its result are the same.)
 struct SortTally {
   std::uint64_t comparisons = 0;
   std::uint64_t exchanges = 0;
@@ -48,20 +51,19 @@ struct SortTally {
 // the bound stack hold the levels' last values; entries past count are
 // untouched.
 // Raises a RunTimeError, before anything is read or written, when the
-// parameters would take the sort outside its storage (bound stack shorter
-// than BoundStackWords(count), entries or keys lying past the block's end,
-// a key outside its entry); the program's own calls never do.
-void PartitionSort(std::uint16_t entry_size, std::uint16_t key_start,
-                   std::uint16_t key_length, std::span<std::uint16_t> bound_stack,
-                   std::span<std::uint8_t> table_block, std::uint16_t start_of_entry1,
-                   std::uint16_t count);
+// parameters would take the sort outside its storage (a count above 32766,
+// a bound stack shorter than BoundStackWords(count), entries lying past the
+// block's end, a key outside its entry); the program's own calls never do.
+// The table itself is never refused: it always lies in a block of its own.
+void PartitionSort(std::uint16_t entry_size, std::uint16_t key_start, std::uint16_t key_length,
+                   std::span<std::uint16_t> bound_stack, std::span<std::uint8_t> table_block,
+                   std::uint16_t start_of_entry1, std::uint16_t count);
 
 // The same sort, adding what it did to `tally` (for tests and measurements;
 // the form above counts nothing and costs nothing for it).
-void PartitionSort(std::uint16_t entry_size, std::uint16_t key_start,
-                   std::uint16_t key_length, std::span<std::uint16_t> bound_stack,
-                   std::span<std::uint8_t> table_block, std::uint16_t start_of_entry1,
-                   std::uint16_t count, SortTally& tally);
+void PartitionSort(std::uint16_t entry_size, std::uint16_t key_start, std::uint16_t key_length,
+                   std::span<std::uint16_t> bound_stack, std::span<std::uint8_t> table_block,
+                   std::uint16_t start_of_entry1, std::uint16_t count, SortTally& tally);
 
 }  // namespace quiv
 

@@ -1,13 +1,13 @@
 #include "index/partition_sort.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "index/index_table.h"
 #include "index/key_order.h"
@@ -88,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"BADAB", {"B", "A", "D", "A", "B"}, 12, {3, 5, 2, 6, 4}},
         OrderCase{"BABABAB", {"B", "A", "B", "A", "B", "A", "B"}, 12, {5, 3, 7, 6, 4, 8, 2}},
         OrderCase{"SignedFirstBytes",
-                  {Bytes({0x82, 'Q'}), Bytes({0x41, 'Q'}), Bytes({0x20, 'Q'}),
-                   Bytes({0x61, 'Q'}), Bytes({0x5A, 'Q'})},
+                  {Bytes({0x82, 'Q'}), Bytes({0x41, 'Q'}), Bytes({0x20, 'Q'}), Bytes({0x61, 'Q'}),
+                   Bytes({0x5A, 'Q'})},
                   12,
                   {2, 4, 3, 6, 5}},
         // The key is the first three bytes; what follows them must not count.
@@ -172,17 +172,24 @@ TEST(PartitionSort, SixDescendingKeysNeedThreeExchanges) {
   EXPECT_EQ(tally.exchanges, 3u);
 }
 
-TEST(PartitionSort, StackTooSmallRaisesBeforeTouchingAnything) {
+TEST(PartitionSort, ParametersOutsideItsStorageRaiseBeforeAnythingIsWritten) {
   Fixture f(std::vector<std::string>(10, "X"));
   std::vector<std::uint8_t> bytes(f.table.Block().begin(), f.table.Block().end());
   std::vector<std::uint16_t> stack(9, kBlankWords);
   EXPECT_THROW(PartitionSort(14, 3, 12, stack, f.table.Block(), 14, 10), RunTimeError);
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), f.table.Block().begin()));
-  EXPECT_TRUE(std::all_of(stack.begin(), stack.end(),
-                          [](std::uint16_t w) { return w == kBlankWords; }));
-  // A table that does not fit its block raises too.
+  EXPECT_TRUE(
+      std::all_of(stack.begin(), stack.end(), [](std::uint16_t w) { return w == kBlankWords; }));
+  // So do a table that does not fit its block, a key outside its entry, and
+  // a count whose bounds would not fit in 16 bits.
   EXPECT_THROW(PartitionSort(14, 3, 12, f.stack, f.table.Block().first(14 * 10), 14, 10),
                RunTimeError);
+  EXPECT_THROW(PartitionSort(14, 4, 12, f.stack, f.table.Block(), 14, 10), RunTimeError);
+  std::vector<std::uint8_t> big_block(14 * 32768);
+  std::vector<std::uint16_t> big_stack(32767);
+  EXPECT_THROW(PartitionSort(14, 3, 12, big_stack, big_block, 14, 32767), RunTimeError);
+  EXPECT_TRUE(
+      std::all_of(big_block.begin(), big_block.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
 TEST(PartitionSort, FullTableOfEqualKeysFillsItsBoundStackExactly) {
@@ -238,9 +245,11 @@ void ReferenceSort(const Layout& l, std::vector<std::uint16_t>& stack,
     const auto mid = static_cast<std::uint16_t>((lo - 1 + hi) / 2);
     std::uint16_t i = lo - 1, j = hi;
     for (;;) {
-      while (++i != j && compare(i, mid) <= 0) {}
+      while (++i != j && compare(i, mid) <= 0) {
+      }
       if (i == j) break;
-      while (--j != i && compare(j, mid) >= 0) {}
+      while (--j != i && compare(j, mid) >= 0) {
+      }
       if (j == i) break;
       exchange(i, j);
     }
@@ -263,17 +272,25 @@ TEST_P(RandomTables, SortedPermutationInTheReferenceOrder) {
     std::vector<std::uint8_t> block(l.start_of_entry1 + (count + spare) * l.entry_size);
     const bool narrow = round % 3 != 2;
     for (auto& b : block)
-      b = narrow ? few[rng() % (round % 3 == 0 ? 2 : few.size())] : static_cast<std::uint8_t>(rng());
+      b = narrow ? few[rng() % (round % 3 == 0 ? 2 : few.size())]
+                 : static_cast<std::uint8_t>(rng());
     std::vector<std::uint16_t> stack(count + 4, kBlankWords);
 
     const std::vector<std::uint8_t> original = block;
     std::vector<std::uint8_t> expected_block = block;
     std::vector<std::uint16_t> expected_stack = stack;
     ReferenceSort(l, expected_stack, expected_block, count);
-    PartitionSort(l.entry_size, l.key_start, l.key_length, stack, block, l.start_of_entry1,
-                  count);
+    PartitionSort(l.entry_size, l.key_start, l.key_length, stack, block, l.start_of_entry1, count);
     ASSERT_EQ(block, expected_block) << "count " << count << " round " << round;
     ASSERT_EQ(stack, expected_stack) << "count " << count << " round " << round;
+    // The counting form is the same sort.
+    std::vector<std::uint8_t> counted_block = original;
+    std::vector<std::uint16_t> counted_stack(count + 4, kBlankWords);
+    SortTally tally;
+    PartitionSort(l.entry_size, l.key_start, l.key_length, counted_stack, counted_block,
+                  l.start_of_entry1, count, tally);
+    ASSERT_EQ(counted_block, expected_block);
+    ASSERT_EQ(counted_stack, expected_stack);
 
     // And independently of the reference: ordered, and the same entries.
     if (l.start_of_entry1 < l.entry_size) continue;  // entry 1 shares bytes with entry 0
@@ -292,12 +309,11 @@ TEST_P(RandomTables, SortedPermutationInTheReferenceOrder) {
     ASSERT_TRUE(std::equal(block.begin() + l.start_of_entry1 + count * l.entry_size, block.end(),
                            original.begin() + l.start_of_entry1 + count * l.entry_size));
     for (std::size_t p = 2; p <= count; ++p) {
-      ASSERT_LE(CompareKeys(block.data() + l.start_of_entry1 + (p - 2) * l.entry_size +
-                                l.key_start - 1,
-                            block.data() + l.start_of_entry1 + (p - 1) * l.entry_size +
-                                l.key_start - 1,
-                            l.key_length),
-                0);
+      ASSERT_LE(
+          CompareKeys(block.data() + l.start_of_entry1 + (p - 2) * l.entry_size + l.key_start - 1,
+                      block.data() + l.start_of_entry1 + (p - 1) * l.entry_size + l.key_start - 1,
+                      l.key_length),
+          0);
     }
   }
 }

@@ -1,17 +1,72 @@
 #include "services/conversions.h"
 
+#include <cmath>
+#include <limits>
+
 #include "services/run_time_error.h"
 
 namespace quiv {
+namespace {
 
-// Placeholder bodies; the conversions are being written.
-std::int16_t ToInt16(long double) { Fail("not yet built"); }
-std::int32_t ToInt32(long double) { Fail("not yet built"); }
-float ToSingle(long double) { Fail("not yet built"); }
-long double Floor(long double) { Fail("not yet built"); }
-long double Widen(std::int32_t value) { return value; }
-std::int32_t IntegerQuotient(std::int32_t, std::int32_t) { Fail("not yet built"); }
+// The whole number nearest to `value`, a value halfway between two going
+// to the even one. Exact for every finite long double, whatever the
+// floating-point rounding mode.
+long double RoundHalfEven(long double value) {
+  const long double below = std::floor(value);
+  const long double fraction = value - below;  // exact: 0 <= fraction < 1
+  if (fraction > 0.5L) return below + 1;
+  if (fraction < 0.5L) return below;
+  return std::fmod(below, 2.0L) == 0 ? below : below + 1;
+}
+
+// `value` rounded to nearest, ties to even, checked against [low, high].
+long double RoundedWithin(long double value, long double low, long double high,
+                          const char* cause) {
+  if (!std::isfinite(value)) Fail(cause);
+  const long double rounded = RoundHalfEven(value);
+  if (!(rounded >= low && rounded <= high)) Fail(cause);
+  return rounded;
+}
+
+}  // namespace
+
+std::int16_t ToInt16(long double value) {
+  return static_cast<std::int16_t>(
+      RoundedWithin(value, -32768.0L, 32767.0L, "value outside the 16-bit integer range"));
+}
+
+std::int32_t ToInt32(long double value) {
+  return static_cast<std::int32_t>(RoundedWithin(value, -2147483648.0L, 2147483647.0L,
+                                                 "value outside the 32-bit integer range"));
+}
+
+float ToSingle(long double value) {
+  if (std::isnan(value)) Fail("invalid value stored into a single");
+  // Beyond the single range is a magnitude that rounds to infinity: from
+  // halfway between the largest single and 2^128 upwards.
+  const long double limit = std::ldexp(1.0L, 128) - std::ldexp(1.0L, 103);
+  if (std::fabs(value) >= limit) Fail("value too large for a single");
+  return static_cast<float>(value);  // one rounding, to nearest, ties to even
+}
+
+long double Floor(long double value) { return std::floor(value); }
+
+long double Widen(std::int32_t value) { return static_cast<long double>(value); }
+
+std::int32_t IntegerQuotient(std::int32_t dividend, std::int32_t divisor) {
+  if (divisor == 0) Fail("integer division by zero");
+  if (dividend == std::numeric_limits<std::int32_t>::min() && divisor == -1) {
+    Fail("integer quotient outside the 32-bit range");
+  }
+  return dividend / divisor;
+}
+
 int CompareIntegers(std::int32_t a, std::int32_t b) { return (a > b) - (a < b); }
-std::int32_t AddToAmountSum(std::int32_t, double) { Fail("not yet built"); }
+
+std::int32_t AddToAmountSum(std::int32_t sum, double value) {
+  // The addition is rounded once to the 64-bit significand, then the
+  // conversion rounds the sum by itself.
+  return ToInt32(Widen(sum) + static_cast<long double>(value));
+}
 
 }  // namespace quiv

@@ -1,10 +1,189 @@
 #include "services/numeric_value.h"
 
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <system_error>
+
 #include "services/run_time_error.h"
 
 namespace quiv {
+namespace {
 
-// Placeholder body; the reader is being written.
-double NumericValue(const Text&) { Fail("not yet built"); }
+constexpr std::size_t kMaxNumberCharacters = 255;
+constexpr int kMaxSignificantDigits = 18;
+// Exponents are kept within this bound while they are read; anything
+// beyond it is far outside the double range either way.
+constexpr long kExponentBound = 100000000;
+
+bool IsLeadingSkip(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool IsIgnoredInDecimal(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsTypeMark(char c) { return c == '#' || c == '!' || c == '%' || c == '&'; }
+
+// The value of `c` as a digit of `base` (8 or 16), or -1.
+int BasedDigit(char c, int base) {
+  int value = -1;
+  if (c >= '0' && c <= '9') value = c - '0';
+  if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+  return value < base ? value : -1;
+}
+
+// The mark `mark` applied to a number of `value`, `whole` telling whether
+// it was written as a whole number. Raises when the number does not fit.
+void CheckTypeMark(char mark, double value, bool whole) {
+  if (mark == '%' && !(whole && value >= -32768.0 && value <= 32767.0)) {
+    Fail("number does not fit the type mark %");
+  }
+  if (mark == '&' && !(whole && value >= -2147483648.0 && value <= 2147483647.0)) {
+    Fail("number does not fit the type mark &");
+  }
+}
+
+// The nearest double to significand x 10^exponent (significand > 0, at
+// most 18 digits). Raises when it is too large for a double; gives 0 or a
+// subnormal when it is too small.
+double DecimalToDouble(std::uint64_t significand, long exponent) {
+  const std::string digits = std::to_string(significand);
+  // The magnitude lies in [10^(order-1), 10^order).
+  const long order = static_cast<long>(digits.size()) + exponent;
+  if (order > 310) Fail("number too large for a double");
+  if (order < -330) return 0.0;
+  const std::string text = digits + "e" + std::to_string(exponent);
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  (void)end;
+  if (error == std::errc::result_out_of_range) {
+    if (order > 0) Fail("number too large for a double");
+    return 0.0;
+  }
+  if (error != std::errc()) Fail("number could not be read");
+  return value;
+}
+
+// Reads a decimal number from `s` at `i` (steps of sign, mantissa,
+// exponent and type mark, ignoring blanks, tabs, line feeds and carriage
+// returns anywhere in it).
+double ReadDecimal(std::string_view s, std::size_t i) {
+  const auto skip_ignored = [&] {
+    while (i < s.size() && IsIgnoredInDecimal(s[i])) ++i;
+  };
+  skip_ignored();
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    negative = s[i] == '-';
+    ++i;
+  }
+  std::uint64_t significand = 0;
+  int significant_digits = 0;
+  long scale = 0;  // the power of ten that the significand stands at
+  bool any_digit = false;
+  bool point = false;
+  for (;;) {
+    skip_ignored();
+    if (i >= s.size()) break;
+    const char c = s[i];
+    if (IsDigit(c)) {
+      any_digit = true;
+      const int digit = c - '0';
+      if (significant_digits == 0 && digit == 0) {
+        if (point) --scale;  // a leading zero after the point
+      } else if (significant_digits < kMaxSignificantDigits) {
+        significand = significand * 10 + static_cast<std::uint64_t>(digit);
+        ++significant_digits;
+        if (point) --scale;
+      } else if (!point) {
+        ++scale;  // a later digit before the point counts as a zero
+      }
+      ++i;
+    } else if (c == '.' && !point) {
+      point = true;
+      ++i;
+    } else {
+      break;
+    }
+  }
+  bool exponent_written = false;
+  long exponent = 0;
+  skip_ignored();
+  if (i < s.size() && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
+    exponent_written = true;
+    ++i;
+    skip_ignored();
+    bool exponent_negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+      exponent_negative = s[i] == '-';
+      ++i;
+    }
+    for (;;) {
+      skip_ignored();
+      if (i >= s.size() || !IsDigit(s[i])) break;
+      exponent = exponent * 10 + (s[i] - '0');
+      if (exponent > kExponentBound) exponent = kExponentBound;
+      ++i;
+    }
+    if (exponent_negative) exponent = -exponent;
+  }
+  double value = 0.0;
+  if (significand != 0) {
+    value = DecimalToDouble(significand, scale + exponent);
+    if (negative && value != 0.0) value = -value;
+  }
+  skip_ignored();
+  if (i < s.size() && IsTypeMark(s[i])) {
+    CheckTypeMark(s[i], value, any_digit && !point && !exponent_written);
+  }
+  return value;
+}
+
+// Reads a base-16 or base-8 number from `s` at `i`, just after the "&".
+// Nothing is skipped. Digits beyond 32 bits drop out at the top.
+double ReadBased(std::string_view s, std::size_t i) {
+  int base = 8;
+  if (i < s.size() && (s[i] == 'H' || s[i] == 'h')) {
+    base = 16;
+    ++i;
+  } else if (i < s.size() && (s[i] == 'O' || s[i] == 'o')) {
+    ++i;
+  }
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    negative = s[i] == '-';
+    ++i;
+  }
+  std::uint32_t u = 0;
+  while (i < s.size()) {
+    const int digit = BasedDigit(s[i], base);
+    if (digit < 0) break;
+    u = u * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
+    ++i;
+  }
+  if (negative) u = 0u - u;
+  const char mark = i < s.size() ? s[i] : '\0';
+  if (mark == '&') {
+    if (u > 0x7FFFFFFFu) Fail("number does not fit the type mark &");
+    return static_cast<double>(u);
+  }
+  const double value = u <= 0xFFFFu ? static_cast<double>(static_cast<std::int16_t>(u))
+                                    : static_cast<double>(static_cast<std::int32_t>(u));
+  if (mark == '%' && (u > 0x7FFFFFFFu || value < -32768.0 || value > 32767.0)) {
+    Fail("number does not fit the type mark %");
+  }
+  return value;
+}
+
+}  // namespace
+
+double NumericValue(const Text& text) {
+  std::string_view s(text);
+  s = s.substr(0, s.find('\0'));
+  if (s.size() > kMaxNumberCharacters) s = s.substr(0, kMaxNumberCharacters);
+  std::size_t i = 0;
+  while (i < s.size() && IsLeadingSkip(s[i])) ++i;
+  if (i < s.size() && s[i] == '&') return ReadBased(s, i + 1);
+  return ReadDecimal(s, i);
+}
 
 }  // namespace quiv

@@ -9,9 +9,13 @@
 
 namespace quiv {
 
-// The numeric value of `text`; 0 for a text that holds no number. Raises a
-// RunTimeError for a magnitude beyond the double range and for a type mark
-// that the number does not fit.
+// The numeric value of `text`; 0 for a text that holds no number. Only the
+// text's first 255 characters before any NUL take part. A magnitude too
+// small for a double gives 0 or a subnormal. For an & number, digits beyond
+// 32 bits drop out at the top, and a "-" always makes 2^32 - u before any
+// type mark is checked. Raises a RunTimeError for a magnitude beyond the
+// double range (one that rounds to infinity) and for a type mark that the
+// number does not fit.
 double NumericValue(const Text& text);
 
 }  // namespace quiv

@@ -1,6 +1,5 @@
-// Helpers for end-to-end tests: a scratch directory of a test's own, and a
-// run of the built program in it with arguments and piped standard input,
-// its output and exit status captured.
+// A run of the built program in a directory, with arguments and piped
+// standard input, its output and exit status captured.
 #ifndef QUIVSORT_TESTS_QUIVSORT_RUNNER_H_
 #define QUIVSORT_TESTS_QUIVSORT_RUNNER_H_
 
@@ -11,58 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/test_files.h"
+
 namespace quiv::testing {
-
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quivsort-test.XXXXXX").string();
-    char* made = ::mkdtemp(pattern.data());
-    path_ = made ? made : "";
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// One record slot: the length word and the text, padded to 80 bytes unless
-// `pad` is false.
-inline std::string Slot(const std::string& text, bool pad = true) {
-  std::string slot;
-  slot.push_back(static_cast<char>(text.size() & 0xFF));
-  slot.push_back(static_cast<char>(text.size() >> 8));
-  slot += text;
-  if (pad && slot.size() < 80) slot.append(80 - slot.size(), '\0');
-  return slot;
-}
 
 struct RunResult {
   int exit_code = -1;  // the exit status, or 128 + signal
@@ -124,10 +78,12 @@ inline RunResult Run(const std::string& program, const std::vector<std::string>&
   return result;
 }
 
+#ifdef QUIV_PROGRAM
 inline RunResult RunQuivsort(const std::vector<std::string>& arguments, const std::string& directory,
                              const std::string& input = "") {
   return Run(QUIV_PROGRAM, arguments, directory, input);
 }
+#endif
 
 }  // namespace quiv::testing
 

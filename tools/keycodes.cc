@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
     } else if (option == "--glyphs") {
       glyphs = true;
     } else {
-      std::fprintf(stderr, "usage: keycodes [--count N] [--until CODES] [--log FILE] [--fill] [--glyphs]\n");
+      std::fprintf(
+          stderr, "usage: keycodes [--count N] [--until CODES] [--log FILE] [--fill] [--glyphs]\n");
       return 2;
     }
   }

@@ -1,0 +1,138 @@
+#include "console/host_session.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+namespace quiv {
+namespace {
+
+// A pseudo-terminal whose settings the test can read while a child process
+// holds it.
+struct PseudoTerminal {
+  PseudoTerminal() {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
+    terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+  }
+  ~PseudoTerminal() {
+    if (terminal >= 0) ::close(terminal);
+    if (master >= 0) ::close(master);
+  }
+  std::string Settings() const {
+    termios settings{};
+    ::tcgetattr(terminal, &settings);
+    return std::string(reinterpret_cast<const char*>(&settings), sizeof settings);
+  }
+  int master = -1;
+  int terminal = -1;
+};
+
+std::string ScratchFile(const char* name) {
+  const char* directory = std::getenv("TMPDIR");
+  std::string path = std::string(directory && *directory ? directory : "/tmp") + "/quiv_session_" +
+                     std::to_string(::getpid()) + "_" + name;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd >= 0) ::close(fd);
+  return path;
+}
+
+bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// Runs `body` in a child that holds `terminal` raw and has `path` named for
+// removal; returns the child's wait status.
+template <typename Body>
+int RunHolding(const PseudoTerminal& terminal, const std::string& path, bool arm, Body body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    InstallSignalHandling();
+    if (!EnterRawMode(terminal.terminal)) ::_exit(10);
+    HoldTerminalOutput(terminal.terminal);
+    if (arm && !SetFileToRemoveOnSignal(path.c_str())) ::_exit(11);
+    if (!arm) {
+      SetFileToRemoveOnSignal(path.c_str());
+      ClearFileToRemoveOnSignal();
+    }
+    body();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return status;
+}
+
+TEST(HostSessionTest, EndingSignalRestoresRemovesAndEndsBySignal) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV}) {
+    PseudoTerminal terminal;
+    ASSERT_GE(terminal.terminal, 0);
+    const std::string before = terminal.Settings();
+    const std::string path = ScratchFile("ending");
+    const int status =
+        RunHolding(terminal, path, true, [signal_number] { ::raise(signal_number); });
+    ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << signal_number << " status " << status;
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    EXPECT_FALSE(Exists(path)) << "signal " << signal_number;
+    EXPECT_EQ(terminal.Settings(), before) << "signal " << signal_number;
+    char written[64] = {};
+    const ssize_t got = ::read(terminal.master, written, sizeof written - 1);
+    EXPECT_NE(std::string(written, got > 0 ? static_cast<std::size_t>(got) : 0).find("\x1b[?25h"),
+              std::string::npos);
+  }
+}
+
+TEST(HostSessionTest, ClearedFileStaysAndOrderlyRestoreGivesSettingsBack) {
+  PseudoTerminal terminal;
+  ASSERT_GE(terminal.terminal, 0);
+  const std::string before = terminal.Settings();
+  const std::string path = ScratchFile("cleared");
+  int status = RunHolding(terminal, path, false, [] { ::raise(SIGTERM); });
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_TRUE(Exists(path));
+  EXPECT_EQ(terminal.Settings(), before);
+
+  status = RunHolding(terminal, path, true, [&terminal, &before] {
+    termios raw{};
+    ::tcgetattr(terminal.terminal, &raw);
+    if ((raw.c_lflag & (ICANON | ECHO | ISIG)) != 0) ::_exit(20);
+    RestoreTerminal();
+    RestoreTerminal();
+    if (terminal.Settings() != before) ::_exit(21);
+  });
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(Exists(path));  // no signal: the file is the program's business
+  ::unlink(path.c_str());
+}
+
+TEST(HostSessionTest, SignalIgnoredAtStartStaysIgnored) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGHUP, SIG_IGN);
+    InstallSignalHandling();
+    ::raise(SIGHUP);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(HostSessionTest, RemovalPathLongerThanTheBufferIsRefused) {
+  const std::string too_long(kMaxRemovalPathLength + 1, 'a');
+  EXPECT_FALSE(SetFileToRemoveOnSignal(too_long.c_str()));
+  EXPECT_TRUE(SetFileToRemoveOnSignal(std::string(kMaxRemovalPathLength, 'a').c_str()));
+  ClearFileToRemoveOnSignal();
+}
+
+}  // namespace
+}  // namespace quiv

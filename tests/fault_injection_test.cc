@@ -1,0 +1,257 @@
+// Both jobs with one file-system operation after another made to fail.
+// A clean run first counts the calls of each kind; then, for every kind and
+// every k up to its count, a run in which the k-th call of that kind fails
+// (EIO, or ENOSPC for writes), is cut short (writes), or fails together with
+// every later call of its kind. After each run the catalogue file is either
+// byte for byte the original or the complete sorted result, a success is
+// always the sorted result, volmark.bak holds the original once the copy has
+// been made, and no other file is left in the directory. The listing job,
+// swept the same way, never changes the catalogue file, and a listing that
+// finishes is complete.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "app/program_frame.h"
+#include "console/console.h"
+#include "console/scripted_backend.h"
+#include "services/command_tail.h"
+#include "services/faulty_file_system.h"
+#include "services/file_system.h"
+#include "services/file_table.h"
+#include "tests/in_process_program.h"
+#include "tests/test_files.h"
+#include "tests/typed_ahead_keys.h"
+
+namespace quiv::testing {
+namespace {
+
+using Counts = std::array<int, kFsCallKinds>;
+
+constexpr const char* kCallNames[kFsCallKinds] = {
+    "Open",  "Pread", "Pwrite", "Read",  "Write",  "Fstat",         "Stat",    "Lstat",
+    "Fsync", "Fchmod", "Ftruncate", "Close", "Unlink", "Rename", "ListDirectory", "ReadLink"};
+
+// 30 data records in no order, one of them marked deleted, with amounts and
+// a carried value in the header.
+std::string Original() {
+  std::vector<std::string> records = {MarkedHeader("12")};
+  for (int i = 0; i < 30; ++i) {
+    const std::string name = std::string(1, static_cast<char>('A' + (i * 7) % 26)) + "NAME" +
+                             std::to_string(i);
+    records.push_back(DataRecord(name, std::to_string(i * 10), std::to_string(i % 12)));
+  }
+  records[9] = DataRecord("DELETED", "999", "5", '\xB1');
+  return CatalogueBytes(records, false);
+}
+
+struct CleanRun {
+  std::string sorted;
+  Counts counts{};
+  // The counts when the new catalogue file is made, the backup copied and
+  // checked: a fault after this point finds volmark.bak complete.
+  Counts at_new_file{};
+};
+
+Counts CountsOf(const FaultyFileSystem& faulty) {
+  Counts counts{};
+  for (int kind = 0; kind < kFsCallKinds; ++kind) counts[kind] = faulty.Count(static_cast<FsCall>(kind));
+  return counts;
+}
+
+CleanRun RunClean(const std::string& original) {
+  CleanRun clean;
+  InProcessProgram program;
+  WriteFile(program.dir() / "volmark.dat", original);
+  PosixFileSystem real;
+  FaultyFileSystem faulty(real);
+  bool seen = false;
+  faulty.SetOpenFilter([&](const std::string&, int flags) {
+    if ((flags & O_EXCL) && !seen) {
+      seen = true;
+      clean.at_new_file = CountsOf(faulty);
+    }
+    return 0;
+  });
+  EXPECT_EQ(program.Run({"volmark.dat"}, faulty), 0);
+  EXPECT_TRUE(seen);
+  clean.counts = CountsOf(faulty);
+  clean.sorted = ReadFile(program.dir() / "volmark.dat");
+  EXPECT_NE(clean.sorted, original);
+  EXPECT_EQ(ReadFile(program.dir() / "volmark.bak"), original);
+  return clean;
+}
+
+enum class FaultKind { kOnce, kShort, kFromThenOn };
+
+struct Tally {
+  int injected = 0;
+  int failed_cleanly = 0;  // ended in the error handler, catalogue intact
+  int finished = 0;        // the fault did not stop the run
+  std::string finished_with;  // which faults those were
+};
+
+// Runs the sort with one fault and checks what it leaves behind.
+void RunWithFault(const std::string& original, const CleanRun& clean, FsCall call, int nth,
+                  FaultKind kind, Tally& tally) {
+  const int index = static_cast<int>(call);
+  const bool write = call == FsCall::kPwrite || call == FsCall::kWrite;
+  const std::string label = std::string(kCallNames[index]) + " #" + std::to_string(nth) +
+                            (kind == FaultKind::kShort        ? " written short"
+                             : kind == FaultKind::kFromThenOn ? " and every later one fails"
+                                                              : " fails");
+  SCOPED_TRACE(label);
+
+  InProcessProgram program;
+  WriteFile(program.dir() / "volmark.dat", original);
+  PosixFileSystem real;
+  FaultyFileSystem faulty(real);
+  switch (kind) {
+    case FaultKind::kOnce:
+      faulty.FailNth(call, nth, write ? ENOSPC : EIO);
+      break;
+    case FaultKind::kShort:
+      faulty.ShortWriteNth(call, nth, 1);
+      break;
+    case FaultKind::kFromThenOn:
+      faulty.FailFrom(call, nth, write ? ENOSPC : EIO);
+      break;
+  }
+  ++tally.injected;
+  const int exit_code = program.Run({"volmark.dat"}, faulty);
+
+  const std::string catalogue = ReadFile(program.dir() / "volmark.dat");
+  const bool intact = catalogue == original;
+  const bool sorted = catalogue == clean.sorted;
+  EXPECT_TRUE(intact || sorted) << "the catalogue is neither the original nor the sorted result";
+  EXPECT_TRUE(exit_code == 0 || exit_code == 1) << "exit code " << exit_code;
+  if (exit_code == 0) {
+    EXPECT_TRUE(sorted) << "a finished run without the sorted result";
+    ++tally.finished;
+    tally.finished_with += (tally.finished_with.empty() ? "" : ", ") + label;
+  } else if (exit_code == 1) {
+    EXPECT_EQ(program.Row(1), "The QUIVSORT program could not function...");
+    EXPECT_EQ(program.Row(2), "Press any key to return to QUIV");
+    if (intact || sorted) ++tally.failed_cleanly;
+  }
+
+  const bool after_copy = nth > clean.at_new_file[index] ||
+                          (call == FsCall::kOpen && nth == clean.at_new_file[index]);
+  if (sorted || after_copy || exit_code == 0) {
+    EXPECT_EQ(ReadFile(program.dir() / "volmark.bak"), original) << "the backup lost the original";
+  }
+
+  // A removal that keeps failing cannot take the unfinished new file away.
+  if (!(kind == FaultKind::kFromThenOn && call == FsCall::kUnlink)) {
+    for (const auto& entry : std::filesystem::directory_iterator(program.dir().path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "volmark.dat" || name == "volmark.bak") << "left behind: " << name;
+    }
+  }
+}
+
+TEST(FaultInjectionTest, EveryFailingCallLeavesTheOriginalOrTheSortedCatalogue) {
+  const std::string original = Original();
+  const CleanRun clean = RunClean(original);
+  ASSERT_FALSE(HasFailure());
+
+  Tally tally;
+  std::string calls;
+  for (int index = 0; index < kFsCallKinds; ++index) {
+    const FsCall call = static_cast<FsCall>(index);
+    const int count = clean.counts[index];
+    if (count > 0) calls += " " + std::string(kCallNames[index]) + " " + std::to_string(count);
+    for (int nth = 1; nth <= count; ++nth) {
+      RunWithFault(original, clean, call, nth, FaultKind::kOnce, tally);
+      RunWithFault(original, clean, call, nth, FaultKind::kFromThenOn, tally);
+      if (call == FsCall::kPwrite || call == FsCall::kWrite) {
+        RunWithFault(original, clean, call, nth, FaultKind::kShort, tally);
+      }
+    }
+  }
+  std::cout << "[ calls    ] a clean sort of 30 records:" << calls << "\n"
+            << "[ faults   ] " << tally.injected << " injected, " << tally.failed_cleanly
+            << " ended in the error handler with the catalogue intact or sorted, "
+            << tally.finished << " finished with the sorted result (" << tally.finished_with << ")\n";
+  EXPECT_EQ(tally.failed_cleanly + tally.finished, tally.injected);
+}
+
+// The listing job in `dir` through `file_system`, the answer list.txt typed
+// ahead for its prompt; returns the exit code.
+int RunListing(const ScratchDir& dir, FileSystem& file_system) {
+  ScriptedBackend screen;
+  TypedAheadKeys typed("list.txt\r");
+  Console console(screen, typed);
+  FileTable files(file_system);
+  Program program(console, files, CommandTail({"volmark.dat", "\u2591-\u2591"}));
+  char previous[4096];
+  if (::getcwd(previous, sizeof previous) == nullptr) return -1;
+  if (::chdir(dir.path().c_str()) != 0) return -1;
+  const int exit_code = RunProgram(program);
+  if (::chdir(previous) != 0) return -1;
+  return exit_code;
+}
+
+TEST(FaultInjectionTest, EveryFailingCallOfAListingLeavesTheCatalogueAlone) {
+  const std::string original = Original();
+  std::string listing;
+  Counts counts{};
+  {
+    ScratchDir dir;
+    WriteFile(dir / "volmark.dat", original);
+    PosixFileSystem real;
+    FaultyFileSystem faulty(real);
+    ASSERT_EQ(RunListing(dir, faulty), 0);
+    counts = CountsOf(faulty);
+    listing = ReadFile(dir / "list.txt");
+    ASSERT_FALSE(listing.empty());
+  }
+
+  int injected = 0, failed = 0, finished = 0;
+  for (int index = 0; index < kFsCallKinds; ++index) {
+    const FsCall call = static_cast<FsCall>(index);
+    const bool write = call == FsCall::kPwrite || call == FsCall::kWrite;
+    for (int nth = 1; nth <= counts[index]; ++nth) {
+      for (int variant = 0; variant < (write ? 2 : 1); ++variant) {
+        SCOPED_TRACE(std::string(kCallNames[index]) + " #" + std::to_string(nth) +
+                     (variant ? " written short" : " fails"));
+        ScratchDir dir;
+        WriteFile(dir / "volmark.dat", original);
+        PosixFileSystem real;
+        FaultyFileSystem faulty(real);
+        if (variant) {
+          faulty.ShortWriteNth(call, nth, 1);
+        } else {
+          faulty.FailNth(call, nth, write ? ENOSPC : EIO);
+        }
+        ++injected;
+        const int exit_code = RunListing(dir, faulty);
+        EXPECT_TRUE(exit_code == 0 || exit_code == 1) << "exit code " << exit_code;
+        exit_code == 0 ? ++finished : ++failed;
+        EXPECT_EQ(ReadFile(dir / "volmark.dat"), original);
+        if (exit_code == 0) {
+          EXPECT_EQ(ReadFile(dir / "list.txt"), listing) << "a finished listing is complete";
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+          const std::string name = entry.path().filename().string();
+          EXPECT_TRUE(name == "volmark.dat" || name == "list.txt") << "left behind: " << name;
+        }
+      }
+    }
+  }
+  std::cout << "[ faults   ] listing: " << injected << " injected, " << failed
+            << " ended in the error handler, " << finished << " finished with the full listing\n";
+}
+
+}  // namespace
+}  // namespace quiv::testing

@@ -1,0 +1,124 @@
+// Fuzz target: the whole program, both jobs, on an arbitrary catalogue file,
+// on the scripted backend in a directory of its own. Each input is first
+// listed (the answer to the listing prompt is list.txt) and then sorted.
+// Neither run may crash or let anything but the error handler end it: the
+// exit code is 0, 1 or 2. The listing leaves the catalogue as it was; the
+// sort leaves it as it was or replaces it, and then volmark.bak holds the
+// original; no other file is left behind.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "app/program_frame.h"
+#include "console/console.h"
+#include "console/scripted_backend.h"
+#include "services/command_tail.h"
+#include "services/file_system.h"
+#include "services/file_table.h"
+#include "tests/typed_ahead_keys.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The real file system without the flushes to disk, which only slow the
+// fuzzing down and change nothing that a run can see.
+class UnflushedFileSystem : public quiv::PosixFileSystem {
+ public:
+  int Fsync(int) override { return 0; }
+};
+
+const std::string& Directory() {
+  static const std::string directory = [] {
+    std::string pattern = (fs::temp_directory_path() / "quivsort-fuzz.XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    return pattern;
+  }();
+  return directory;
+}
+
+// Stops the fuzzer with the line of the broken rule.
+void CheckAt(bool condition, const char* rule, int line) {
+  if (condition) return;
+  std::fprintf(stderr, "broken at line %d: %s\n", line, rule);
+  std::abort();
+}
+#define Check(condition) CheckAt((condition), #condition, __LINE__)
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Clean() {
+  for (const fs::directory_entry& entry : fs::directory_iterator(Directory())) {
+    fs::remove_all(entry.path());
+  }
+}
+
+std::vector<std::string> Entries() {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(Directory())) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+int RunIn(const std::vector<std::string>& arguments, const quiv::Text& keys) {
+  char previous[4096];
+  Check(::getcwd(previous, sizeof previous) != nullptr);
+  Check(::chdir(Directory().c_str()) == 0);
+  quiv::ScriptedBackend screen;
+  quiv::testing::TypedAheadKeys typed(keys);
+  quiv::Console console(screen, typed);
+  UnflushedFileSystem file_system;
+  quiv::FileTable files(file_system);
+  quiv::Program program(console, files, quiv::CommandTail(arguments));
+  const int exit_code = quiv::RunProgram(program);
+  console.Finish();
+  Check(!files.IsOpen(1) && !files.IsOpen(2));
+  Check(::chdir(previous) == 0);
+  return exit_code;
+}
+
+void Write(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string original(reinterpret_cast<const char*>(data), size);
+  const std::string catalogue = Directory() + "/volmark.dat";
+
+  // The listing.
+  Clean();
+  Write(catalogue, original);
+  const int listed = RunIn({"volmark.dat", "\u2591-\u2591"}, "list.txt\r");
+  Check(listed == 0 || listed == 1 || listed == 2);
+  Check(ReadAll(catalogue) == original);
+  if (listed == 0) Check(fs::exists(Directory() + "/list.txt"));
+  for (const std::string& name : Entries()) Check(name == "volmark.dat" || name == "list.txt");
+
+  // The sort.
+  Clean();
+  Write(catalogue, original);
+  const int sorted = RunIn({"volmark.dat"}, "");
+  Check(sorted == 0 || sorted == 1 || sorted == 2);
+  const std::string after = ReadAll(catalogue);
+  if (sorted != 0) Check(after == original);
+  if (after != original || sorted == 0) Check(ReadAll(Directory() + "/volmark.bak") == original);
+  for (const std::string& name : Entries()) Check(name == "volmark.dat" || name == "volmark.bak");
+  Clean();
+  return 0;
+}

@@ -1,0 +1,61 @@
+// The whole program run inside a test process on the scripted backend, in a
+// scratch directory that is the current directory for the run: every cell,
+// colour and the cursor of the final screen can be inspected.
+#ifndef QUIVSORT_TESTS_IN_PROCESS_PROGRAM_H_
+#define QUIVSORT_TESTS_IN_PROCESS_PROGRAM_H_
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "app/program_frame.h"
+#include "console/console.h"
+#include "console/scripted_backend.h"
+#include "console/screen_text.h"
+#include "services/command_tail.h"
+#include "services/file_system.h"
+#include "services/file_table.h"
+#include "tests/test_files.h"
+
+namespace quiv::testing {
+
+class InProcessProgram {
+ public:
+  InProcessProgram() : console_(backend_, backend_) {}
+
+  ScriptedBackend& backend() { return backend_; }
+  const Screen& screen() const { return console_.screen(); }
+  const ScratchDir& dir() const { return dir_; }
+
+  // Runs the program with `arguments` in the scratch directory; returns the
+  // exit code.
+  int Run(const std::vector<std::string>& arguments) { return Run(arguments, file_system_); }
+
+  // The same through another file system (for instance one that fails).
+  int Run(const std::vector<std::string>& arguments, FileSystem& file_system) {
+    char previous[4096];
+    if (::getcwd(previous, sizeof previous) == nullptr) return -1;
+    if (::chdir(dir_.path().c_str()) != 0) return -1;
+    FileTable files(file_system);
+    Program program(console_, files, CommandTail(arguments));
+    const int exit_code = RunProgram(program);
+    console_.Finish();
+    if (::chdir(previous) != 0) return -1;
+    return exit_code;
+  }
+
+  // Row 1-25 as bytes, trailing blanks removed.
+  Text Row(int row) const { return RowTrimmed(console_.screen(), row); }
+
+ private:
+  ScratchDir dir_;
+  ScriptedBackend backend_;
+  Console console_;
+  PosixFileSystem file_system_;
+};
+
+}  // namespace quiv::testing
+
+#endif  // QUIVSORT_TESTS_IN_PROCESS_PROGRAM_H_

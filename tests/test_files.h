@@ -1,0 +1,92 @@
+// Files for tests: a scratch directory of a test's own, whole-file reads
+// and writes, and catalogue files built from record texts.
+#ifndef QUIVSORT_TESTS_TEST_FILES_H_
+#define QUIVSORT_TESTS_TEST_FILES_H_
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace quiv::testing {
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quivsort-test.XXXXXX").string();
+    char* made = ::mkdtemp(pattern.data());
+    path_ = made ? made : "";
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// One record slot: the length word and the text, padded to 80 bytes unless
+// `pad` is false.
+inline std::string Slot(const std::string& text, bool pad = true) {
+  std::string slot;
+  slot.push_back(static_cast<char>(text.size() & 0xFF));
+  slot.push_back(static_cast<char>(text.size() >> 8));
+  slot += text;
+  if (pad && slot.size() < 80) slot.append(80 - slot.size(), '\0');
+  return slot;
+}
+
+// The control mark and a header text holding it and nothing else.
+inline const std::string kControlMark = "\xB0\xB0\xB0";
+inline std::string MarkedHeader(const std::string& carried = "") {
+  std::string header(78, ' ');
+  header.replace(0, 3, kControlMark);
+  if (!carried.empty()) header.replace(28, carried.size(), carried);
+  return header;
+}
+
+// A catalogue file's bytes: one slot per record text, each filled out to 80
+// bytes but the last when `pad_last` is false.
+inline std::string CatalogueBytes(const std::vector<std::string>& records, bool pad_last = true) {
+  std::string bytes;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    bytes += Slot(records[i], pad_last || i + 1 < records.size());
+  }
+  return bytes;
+}
+
+// A 78-byte data record: name in columns 1-12, amount in 15-23, band code
+// in 24-26, filler after.
+inline std::string DataRecord(const std::string& name, const std::string& amount = "",
+                              const std::string& band = "", char filler = '.') {
+  std::string text(78, filler);
+  text.replace(0, 12, (name + std::string(12, ' ')).substr(0, 12));
+  text.replace(12, 2, "  ");
+  text.replace(14, 9, (amount + std::string(9, ' ')).substr(0, 9));
+  text.replace(23, 3, (band + std::string(3, ' ')).substr(0, 3));
+  return text;
+}
+
+}  // namespace quiv::testing
+
+#endif  // QUIVSORT_TESTS_TEST_FILES_H_
