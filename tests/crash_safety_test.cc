@@ -1,15 +1,18 @@
-// The built program killed (SIGKILL, which nothing can catch) at many
-// moments of a sort of 4500 records: spread over the whole run, and then
-// concentrated on the rewrite, from the moment the new file shows up in the
-// directory. After every kill the catalogue file is either the original or
-// the complete sorted result, and once it is sorted volmark.bak holds the
-// original. An unfinished new file may stay behind after a kill (nothing is
-// left to remove it); it is cleared before the next run.
+// The built program stopped from outside at many moments of a sort of 4500
+// records. SIGKILL, which nothing can catch, is sent spread over the whole
+// run, then concentrated on the rewrite (from the moment the new file shows
+// up in the directory) and on the moments after the rename. After every kill
+// the catalogue file is either the original or the complete sorted result,
+// and once it is sorted volmark.bak holds the original. An unfinished new
+// file may stay behind after SIGKILL (nothing is left to remove it); it is
+// cleared before the next run. The signals a program can catch (SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT) end it by that signal with no new file left.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +44,8 @@ std::string Original() {
   return CatalogueBytes(records);
 }
 
+// Starts the program on volmark.dat in `directory`, no terminal anywhere,
+// no core dump.
 pid_t Start(const std::string& directory) {
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -48,6 +53,8 @@ pid_t Start(const std::string& directory) {
     ::dup2(null, 0);
     ::dup2(null, 1);
     ::dup2(null, 2);
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
     ::execl(QUIV_PROGRAM, QUIV_PROGRAM, "volmark.dat", static_cast<char*>(nullptr));
     ::_exit(127);
@@ -66,147 +73,158 @@ bool HasNewFile(const std::string& directory) {
   return found;
 }
 
-// Waits until the new file has gone again (it took the catalogue's name) or
-// the program ends; true when it went while the program ran.
-bool WaitForRename(const std::string& directory, pid_t pid) {
+// Waits until the new file is there (`present`) or gone again (it took the
+// catalogue's name), or the program ends; true when that happened while the
+// program ran. A program that ended is reaped here.
+bool WaitForNewFile(const std::string& directory, pid_t pid, bool present) {
   for (;;) {
-    if (!HasNewFile(directory)) return true;
+    if (HasNewFile(directory) == present) return true;
     int status;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return false;  // ended, and reaped
+    if (::waitpid(pid, &status, WNOHANG) == pid) return false;
   }
 }
 
-// Waits until the new file appears or the program ends; true when it
-// appeared while the program ran.
-bool WaitForNewFile(const std::string& directory, pid_t pid) {
-  for (;;) {
-    if (HasNewFile(directory)) return true;
-    int status;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return false;  // ended, and reaped
-  }
+// Sends `signal` and reaps; true when the signal ended the program.
+bool StopBy(pid_t pid, int signal) {
+  ::kill(pid, signal);
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return false;
+  return WIFSIGNALED(status) && WTERMSIG(status) == signal;
 }
 
-void Reset(const ScratchDir& dir, const std::string& original) {
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    std::filesystem::remove_all(entry.path());
+class CrashSafetyTest : public ::testing::Test {
+ protected:
+  // Two clean runs (the faster one counts): the result, the run's length,
+  // and how long the rewrite takes.
+  void SetUp() override {
+    original_ = Original();
+    for (int run = 0; run < 2; ++run) {
+      Reset();
+      const Clock::time_point start = Clock::now();
+      const pid_t pid = Start(dir_.path());
+      ASSERT_TRUE(WaitForNewFile(dir_.path(), pid, true)) << "the new file was never seen";
+      const Clock::time_point appeared = Clock::now();
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the clean run failed";
+      const Clock::time_point finished = Clock::now();
+      sorted_ = ReadFile(dir_ / "volmark.dat");
+      ASSERT_NE(sorted_, original_);
+      ASSERT_EQ(ReadFile(dir_ / "volmark.bak"), original_);
+      const long long whole = std::chrono::duration_cast<Micros>(finished - start).count();
+      if (run == 0 || whole < whole_) {
+        whole_ = whole;
+        rewrite_ = std::chrono::duration_cast<Micros>(finished - appeared).count();
+      }
+    }
   }
-  WriteFile(dir / "volmark.dat", original);
-}
 
-struct Outcome {
-  bool killed = false;  // the signal ended it, not its own end
+  // The catalogue back as it was, nothing else in the directory.
+  void Reset() {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      std::filesystem::remove_all(entry.path());
+    }
+    WriteFile(dir_ / "volmark.dat", original_);
+  }
+
+  // Checks the catalogue after a stop described by `when`.
+  void Check(const std::string& when) {
+    const std::string catalogue = ReadFile(dir_ / "volmark.dat");
+    if (catalogue == original_) {
+      ++left_original_;
+    } else if (catalogue == sorted_) {
+      ++left_sorted_;
+      EXPECT_EQ(ReadFile(dir_ / "volmark.bak"), original_) << when;
+    } else {
+      ADD_FAILURE() << "stopped " << when << ": the catalogue is neither the original nor sorted";
+    }
+  }
+
+  ScratchDir dir_;
+  std::string original_;
+  std::string sorted_;
+  long long whole_ = 0;
+  long long rewrite_ = 0;
+  int left_original_ = 0;
+  int left_sorted_ = 0;
 };
 
-Outcome Reap(pid_t pid) {
-  int status = 0;
-  Outcome outcome;
-  if (::waitpid(pid, &status, 0) == pid) {
-    outcome.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-  }
-  return outcome;
-}
-
-TEST(CrashSafetyTest, AKillAtAnyMomentLeavesTheOriginalOrTheSortedCatalogue) {
-  ScratchDir dir;
-  const std::string original = Original();
-
-  // A clean run: its result, its length, and how long the rewrite takes.
-  Reset(dir, original);
-  const Clock::time_point start = Clock::now();
-  const pid_t clean_pid = Start(dir.path());
-  Clock::time_point appeared = Clock::now();
-  bool seen = false;
-  while (!seen) {
-    if (HasNewFile(dir.path())) {
-      seen = true;
-      appeared = Clock::now();
-      break;
-    }
-    int status;
-    if (::waitpid(clean_pid, &status, WNOHANG) == clean_pid) {
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-      break;
-    }
-  }
-  if (seen) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(clean_pid, &status, 0), clean_pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the clean run failed";
-  }
-  const Clock::time_point finished = Clock::now();
-  ASSERT_TRUE(seen) << "the new file was never seen";
-  const std::string sorted = ReadFile(dir / "volmark.dat");
-  ASSERT_NE(sorted, original);
-  ASSERT_EQ(ReadFile(dir / "volmark.bak"), original);
-  const auto whole = std::chrono::duration_cast<Micros>(finished - start).count();
-  const auto rewrite = std::chrono::duration_cast<Micros>(finished - appeared).count();
-
-  int kills = 0, left_original = 0, left_sorted = 0, ended_first = 0;
-  auto check = [&](const std::string& when) {
-    const std::string catalogue = ReadFile(dir / "volmark.dat");
-    if (catalogue == original) {
-      ++left_original;
-    } else if (catalogue == sorted) {
-      ++left_sorted;
-      EXPECT_EQ(ReadFile(dir / "volmark.bak"), original) << when;
-    } else {
-      ADD_FAILURE() << "killed " << when << ": the catalogue is neither the original nor sorted";
-    }
-  };
+TEST_F(CrashSafetyTest, AKillAtAnyMomentLeavesTheOriginalOrTheSortedCatalogue) {
+  int kills = 0, ended_first = 0;
+  auto count = [&](bool killed) { killed ? ++kills : ++ended_first; };
 
   // Spread over the whole run.
   constexpr int kSpread = 40;
   for (int i = 0; i < kSpread; ++i) {
-    Reset(dir, original);
-    const auto delay = Micros(whole * i / kSpread + (i * 37) % 200);
-    const pid_t pid = Start(dir.path());
+    Reset();
+    const auto delay = Micros(whole_ * i / kSpread + (i * 37) % 200);
+    const pid_t pid = Start(dir_.path());
     std::this_thread::sleep_for(delay);
-    ::kill(pid, SIGKILL);
-    const Outcome outcome = Reap(pid);
-    outcome.killed ? ++kills : ++ended_first;
-    check("after " + std::to_string(delay.count()) + " us");
+    count(StopBy(pid, SIGKILL));
+    Check("after " + std::to_string(delay.count()) + " us");
   }
 
   // Concentrated on the rewrite: from the moment the new file appears.
   constexpr int kRewrite = 40;
   for (int i = 0; i < kRewrite; ++i) {
-    Reset(dir, original);
-    const auto delay = Micros(rewrite * i / (kRewrite - 4) + (i * 13) % 50);
-    const pid_t pid = Start(dir.path());
-    if (WaitForNewFile(dir.path(), pid)) {
+    Reset();
+    const auto delay = Micros(rewrite_ * i / (kRewrite - 4) + (i * 13) % 50);
+    const pid_t pid = Start(dir_.path());
+    if (WaitForNewFile(dir_.path(), pid, true)) {
       if (delay.count() > 0) std::this_thread::sleep_for(delay);
-      ::kill(pid, SIGKILL);
-      const Outcome outcome = Reap(pid);
-      outcome.killed ? ++kills : ++ended_first;
+      count(StopBy(pid, SIGKILL));
     } else {
       ++ended_first;
     }
-    check(std::to_string(delay.count()) + " us into the rewrite");
+    Check(std::to_string(delay.count()) + " us into the rewrite");
   }
 
   // Right after the rename, while the directory is flushed and the program
   // ends.
   constexpr int kAfterRename = 12;
   for (int i = 0; i < kAfterRename; ++i) {
-    Reset(dir, original);
-    const pid_t pid = Start(dir.path());
-    if (WaitForNewFile(dir.path(), pid) && WaitForRename(dir.path(), pid)) {
+    Reset();
+    const pid_t pid = Start(dir_.path());
+    if (WaitForNewFile(dir_.path(), pid, true) && WaitForNewFile(dir_.path(), pid, false)) {
       if (i > 0) std::this_thread::sleep_for(Micros(i * 20));
-      ::kill(pid, SIGKILL);
-      const Outcome outcome = Reap(pid);
-      outcome.killed ? ++kills : ++ended_first;
+      count(StopBy(pid, SIGKILL));
     } else {
       ++ended_first;
     }
-    check(std::to_string(i * 20) + " us after the rename");
+    Check(std::to_string(i * 20) + " us after the rename");
   }
 
-  std::cout << "[ kills    ] a clean run " << whole << " us (rewrite " << rewrite << " us); "
+  std::cout << "[ kills    ] a clean run " << whole_ << " us (rewrite " << rewrite_ << " us); "
             << kills << " killed, " << ended_first << " ended before the signal; left "
-            << left_original << " original, " << left_sorted << " sorted, "
-            << (kills + ended_first - left_original - left_sorted) << " damaged\n";
+            << left_original_ << " original, " << left_sorted_ << " sorted, "
+            << (kills + ended_first - left_original_ - left_sorted_) << " damaged\n";
   EXPECT_GE(kills, 50);
-  EXPECT_GT(left_original, 0);
+  EXPECT_GT(left_original_, 0);
+}
+
+TEST_F(CrashSafetyTest, ACatchableSignalDuringTheRewriteRemovesTheNewFile) {
+  int stopped = 0, runs = 0;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (int i = 0; i < 5; ++i) {
+      SCOPED_TRACE("signal " + std::to_string(signal) + ", stop " + std::to_string(i));
+      Reset();
+      const auto delay = Micros(rewrite_ * i / 6);
+      const pid_t pid = Start(dir_.path());
+      ++runs;
+      if (WaitForNewFile(dir_.path(), pid, true)) {
+        if (delay.count() > 0) std::this_thread::sleep_for(delay);
+        if (StopBy(pid, signal)) ++stopped;
+      }
+      Check(std::to_string(delay.count()) + " us into the rewrite by signal " + std::to_string(signal));
+      for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "volmark.dat" || name == "volmark.bak") << "left behind: " << name;
+      }
+    }
+  }
+  std::cout << "[ signals  ] " << runs << " runs, " << stopped << " ended by the signal; left "
+            << left_original_ << " original, " << left_sorted_ << " sorted\n";
+  EXPECT_GT(stopped, runs / 2);
 }
 
 }  // namespace

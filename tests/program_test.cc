@@ -113,5 +113,46 @@ TEST(ProgramTest, LoadingMessageShowsTheRecordEstimate) {
   EXPECT_EQ(run.out.substr(row5 + 32, 10), std::string(10, ' '));
 }
 
+TEST(ProgramTest, PipedInputAnswersTheListingPrompt) {
+  ScratchDir dir;
+  std::vector<std::string> records{Header()};
+  for (int i = 0; i < 10; ++i) {
+    records.push_back(DataRecord("NAME" + std::to_string(i), "", std::to_string(9 - i)));
+  }
+  const std::string bytes = Catalogue(records);
+  WriteFile(dir / "cat.dat", bytes);
+  RunResult run = RunQuivsort({"cat.dat", "\u2591-\u2591"}, dir.path(), "list.txt\n");
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  std::string expected;
+  for (int i = 8; i >= 0; --i) expected += records[i + 1] + "\r\n";
+  EXPECT_EQ(ReadFile(dir / "list.txt"), expected);
+  EXPECT_EQ(ReadFile(dir / "cat.dat"), bytes);
+  EXPECT_NE(run.out.find("Enter filename to write disk index to: ? list.txt\n"), std::string::npos);
+}
+
+TEST(ProgramTest, NameAndMarkerInOneShortArgumentMakeOneFileName) {
+  // The first 11 characters of the tail are the file name, whatever they
+  // hold: here the marker too, so the catalogue named is a new empty file.
+  ScratchDir dir;
+  WriteFile(dir / "A.DAT", Catalogue(std::vector<std::string>(10, Header())));
+  RunResult run = RunQuivsort({"a.dat \u2591-\u2591"}, dir.path());
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_TRUE(std::filesystem::exists(dir / "A.DAT \u2591-\u2591"));
+}
+
+TEST(ProgramTest, SortRunWithoutATerminal) {
+  ScratchDir dir;
+  std::vector<std::string> records{Header()};
+  for (int i = 0; i < 12; ++i) records.push_back(DataRecord("N" + std::to_string(50 - i), "1"));
+  WriteFile(dir / "volmark.dat", Catalogue(records));
+  RunResult run = RunQuivsort({"volmark.dat"}, dir.path());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("Now re-writing sorted file..."), std::string::npos);
+  EXPECT_EQ(ReadFile(dir / "volmark.bak"), Catalogue(records));
+  const std::string sorted = ReadFile(dir / "volmark.dat");
+  EXPECT_EQ(sorted.substr(82, 3), "N39");
+}
+
 }  // namespace
 }  // namespace quiv::testing

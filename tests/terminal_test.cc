@@ -1,184 +1,24 @@
 // The program on a real terminal: each test starts its own tmux server (its
 // own socket, no configuration file), runs a program in a pane of a chosen
 // size, types with send-keys and reads the screen back with capture-pane.
-#include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
+#include <algorithm>
+#include <cstdio>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "services/code_page.h"
+#include "tests/tmux_session.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using namespace quiv::terminal_testing;
 
 const std::string kKeycodes = std::string(QUIV_TOOLS_DIR) + "/keycodes";
-
-// Runs `argv` with standard input from /dev/null; returns its standard output
-// when `capture` (empty when it failed). A command that leaves a server
-// behind (tmux new-session) must not capture: the server would hold the
-// pipe open.
-std::string Run(const std::vector<std::string>& argv, bool capture = true) {
-  int out[2];
-  if (::pipe(out) != 0) return "";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::unsetenv("TMUX");  // never talk to a tmux the tests run inside
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 2);
-    ::dup2(capture ? out[1] : null, 1);
-    ::close(out[0]);
-    ::close(out[1]);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  std::string output;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) != 0;) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) break;
-    output.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? output : "";
-}
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char ch : text) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-  return quoted + "'";
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// Polls `done` until it holds or a few seconds have passed.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-}
-
-// A scratch directory of the test's own, removed at the end.
-class Scratch {
- public:
-  Scratch() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/quiv_terminal_XXXXXX";
-    if (char* made = ::mkdtemp(pattern.data())) path_ = made;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
-
-// One tmux server of the test's own with one pane running `script` (by
-// /bin/sh) at `columns` x `rows`.
-class Tmux {
- public:
-  Tmux(int columns, int rows, const std::string& script) {
-    static int serial = 0;
-    name_ = "quiv_term_" + std::to_string(::getpid()) + "_" + std::to_string(++serial);
-    Run({"tmux", "-L", name_, "-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns),
-         "-y", std::to_string(rows), "/bin/sh", "-c", script},
-        false);
-    socket_ = Format("#{socket_path}");
-  }
-  // Ends this server only, and removes its socket, which tmux leaves behind.
-  ~Tmux() {
-    Run({"tmux", "-L", name_, "kill-server"}, false);
-    if (!socket_.empty()) ::unlink(socket_.c_str());
-  }
-
-  std::string Capture(bool colours = false) const {
-    std::vector<std::string> args = {"tmux", "-L", name_, "capture-pane", "-p"};
-    if (colours) args.push_back("-e");
-    return Run(args);
-  }
-  std::vector<std::string> CaptureLines() const { return Lines(Capture()); }
-  bool Shows(const std::string& text) const { return Capture().find(text) != std::string::npos; }
-  bool WaitForText(const std::string& text) const {
-    return WaitUntil([&] { return Shows(text); });
-  }
-
-  void SendKeys(std::vector<std::string> keys) const {
-    std::vector<std::string> args = {"tmux", "-L", name_, "send-keys"};
-    args.insert(args.end(), keys.begin(), keys.end());
-    Run(args, false);
-  }
-
-  // A pane format such as #{cursor_flag}.
-  std::string Format(const std::string& format) const {
-    std::string value = Run({"tmux", "-L", name_, "display-message", "-p", format});
-    while (!value.empty() && value.back() == '\n') value.pop_back();
-    return value;
-  }
-
-  // The process that the pane's shell has started, or -1.
-  pid_t ChildOfShell() const {
-    const std::string shell = Format("#{pane_pid}");
-    if (shell.empty()) return -1;
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr) return -1;
-    pid_t found = -1;
-    while (dirent* entry = ::readdir(proc)) {
-      const std::string stat = ReadFile(fs::path("/proc") / entry->d_name / "stat");
-      const std::size_t name_end = stat.rfind(')');
-      if (name_end == std::string::npos) continue;
-      std::istringstream fields(stat.substr(name_end + 1));
-      std::string state;
-      long parent = 0;
-      fields >> state >> parent;
-      if (std::to_string(parent) == shell) found = std::atoi(entry->d_name);
-    }
-    ::closedir(proc);
-    return found;
-  }
-
- private:
-  std::string name_;
-  std::string socket_;
-};
 
 struct TypedKey {
   std::vector<std::string> keys;  // send-keys arguments
