@@ -48,9 +48,19 @@ Text TerminalKeys::PollKey() {
   Idle();
   while (ReadInput(0)) {
   }
-  ExpireIfPaused();
-  if (auto key = decoder_.Next()) return std::move(*key);
-  return Text();
+  // What is held may be a lone Esc that arrived long ago (typed ahead, or
+  // behind Enter in the same read): settle it here, waiting out the rest of
+  // its pause, so that this poll returns it. A job that polls only for a
+  // few milliseconds would otherwise never see it.
+  for (;;) {
+    ExpireIfPaused();
+    if (auto key = decoder_.Next()) return std::move(*key);
+    if (!decoder_.HoldsPartial() || at_end_) return Text();
+    const auto left = kEscapePause - (std::chrono::steady_clock::now() - last_byte_);
+    const int timeout_ms =
+        static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    ReadInput(timeout_ms > 0 ? timeout_ms : 0);  // more bytes, the pause passed, or a signal
+  }
 }
 
 Text TerminalKeys::WaitKey() {

@@ -26,8 +26,10 @@ class TerminalKeys : public KeySource {
   TerminalKeys(const TerminalKeys&) = delete;
   TerminalKeys& operator=(const TerminalKeys&) = delete;
 
-  // Never waits: reads what has arrived, and returns the oldest key or the
-  // empty text. An Esc becomes a key once the pause after it has passed.
+  // Reads what has arrived, and returns the oldest key or the empty text.
+  // Waits only when what is held may still grow into a sequence (a lone
+  // Esc): then for the rest of the pause after its last byte, at most
+  // kEscapePause, after which an Esc is a key and is returned.
   Text PollKey() override;
   // Waits for a key; the empty text when the terminal has gone (hang-up).
   Text WaitKey() override;

@@ -218,13 +218,15 @@ TEST(FaultInjectionTest, EveryFailingCallOfAListingLeavesTheCatalogueAlone) {
   }
 
   int injected = 0, failed = 0, finished = 0;
+  std::string finished_with;
   for (int index = 0; index < kFsCallKinds; ++index) {
     const FsCall call = static_cast<FsCall>(index);
     const bool write = call == FsCall::kPwrite || call == FsCall::kWrite;
     for (int nth = 1; nth <= counts[index]; ++nth) {
       for (int variant = 0; variant < (write ? 2 : 1); ++variant) {
-        SCOPED_TRACE(std::string(kCallNames[index]) + " #" + std::to_string(nth) +
-                     (variant ? " written short" : " fails"));
+        const std::string label = std::string(kCallNames[index]) + " #" + std::to_string(nth) +
+                                  (variant ? " written short" : " fails");
+        SCOPED_TRACE(label);
         ScratchDir dir;
         WriteFile(dir / "volmark.dat", original);
         PosixFileSystem real;
@@ -240,6 +242,7 @@ TEST(FaultInjectionTest, EveryFailingCallOfAListingLeavesTheCatalogueAlone) {
         exit_code == 0 ? ++finished : ++failed;
         EXPECT_EQ(ReadFile(dir / "volmark.dat"), original);
         if (exit_code == 0) {
+          finished_with += (finished_with.empty() ? "" : ", ") + label;
           EXPECT_EQ(ReadFile(dir / "list.txt"), listing) << "a finished listing is complete";
         }
         for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
@@ -250,7 +253,7 @@ TEST(FaultInjectionTest, EveryFailingCallOfAListingLeavesTheCatalogueAlone) {
     }
   }
   std::cout << "[ faults   ] listing: " << injected << " injected, " << failed
-            << " ended in the error handler, " << finished << " finished with the full listing\n";
+            << " ended in the error handler, " << finished << " finished with the full listing (" << finished_with << ")\n";
 }
 
 }  // namespace

@@ -88,8 +88,7 @@ inline std::vector<std::string> Lines(const std::string& text) {
 }
 
 // Polls `done` until it holds or `limit` has passed; returns whether it held.
-inline bool WaitUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds limit = 5000ms) {
+inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
   const auto end = std::chrono::steady_clock::now() + limit;
   for (;;) {
     if (done()) return true;
