@@ -20,14 +20,19 @@
 
 namespace {
 
-// One directory for the whole fuzzing process.
+// One directory for the whole fuzzing process, removed when it ends (the
+// path is never destroyed before that).
 const std::string& Directory() {
-  static const std::string directory = [] {
+  static const std::string* const directory = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "quivsort-fuzz.XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(Directory(), ignored);
+    });
+    return new std::string(pattern);
   }();
-  return directory;
+  return *directory;
 }
 
 // Stops the fuzzer with the line of the broken rule.
