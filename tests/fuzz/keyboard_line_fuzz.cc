@@ -20,16 +20,9 @@
 #include "console/scripted_backend.h"
 #include "services/keyboard_line.h"
 #include "services/text.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
-
-// Stops the fuzzer with the line of the broken rule.
-void CheckAt(bool condition, const char* rule, int line) {
-  if (condition) return;
-  std::fprintf(stderr, "broken at line %d: %s\n", line, rule);
-  std::abort();
-}
-#define Check(condition) CheckAt((condition), #condition, __LINE__)
 
 void CheckLine(quiv::ScriptedBackend& backend) {
   quiv::Console console(backend, backend);

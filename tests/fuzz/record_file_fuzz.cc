@@ -17,31 +17,11 @@
 #include "services/file_system.h"
 #include "services/file_table.h"
 #include "services/run_time_error.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
-// One directory for the whole fuzzing process, removed when it ends (the
-// path is never destroyed before that).
-const std::string& Directory() {
-  static const std::string* const directory = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quivsort-fuzz.XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(Directory(), ignored);
-    });
-    return new std::string(pattern);
-  }();
-  return *directory;
-}
-
-// Stops the fuzzer with the line of the broken rule.
-void CheckAt(bool condition, const char* rule, int line) {
-  if (condition) return;
-  std::fprintf(stderr, "broken at line %d: %s\n", line, rule);
-  std::abort();
-}
-#define Check(condition) CheckAt((condition), #condition, __LINE__)
+using quiv::fuzzing::Directory;
 
 }  // namespace
 
