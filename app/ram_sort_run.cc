@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "catalog/control_header.h"
@@ -88,16 +89,31 @@ void CheckSameBytes(FileSystem& file_system, const std::string& a, const std::st
   if (!same) Fail("volmark.bak does not hold the catalogue file's bytes");
 }
 
-// While the new catalogue is being written, a signal that ends the program
-// removes it; afterwards nothing is removed.
-class RemovalOnSignal {
+// The new catalogue beside the old one, named for removal by a signal that
+// ends the program for as long as it exists: creating it and naming it, and
+// removing it and forgetting it, each happen with the ending signals held.
+class GuardedReplacement {
  public:
-  explicit RemovalOnSignal(const std::string& path) {
-    if (!SetFileToRemoveOnSignal(path.c_str())) Fail("path of the new file too long: " + path);
+  GuardedReplacement(FileSystem& file_system, const std::string& target) {
+    EndingSignalsHeld held;
+    replacement_.emplace(file_system, target);
+    if (!SetFileToRemoveOnSignal(replacement_->path().c_str())) {
+      replacement_.reset();
+      Fail("path of the new file too long: " + target);
+    }
   }
-  ~RemovalOnSignal() { ClearFileToRemoveOnSignal(); }
-  RemovalOnSignal(const RemovalOnSignal&) = delete;
-  RemovalOnSignal& operator=(const RemovalOnSignal&) = delete;
+  ~GuardedReplacement() {
+    EndingSignalsHeld held;
+    replacement_.reset();
+    ClearFileToRemoveOnSignal();
+  }
+  GuardedReplacement(const GuardedReplacement&) = delete;
+  GuardedReplacement& operator=(const GuardedReplacement&) = delete;
+
+  ReplacementFile& file() { return *replacement_; }
+
+ private:
+  std::optional<ReplacementFile> replacement_;
 };
 
 void ReportDeleted(Console& console, const Text& record_text, float deleted) {
@@ -143,9 +159,8 @@ Ending RamSortRun(Program& program) {
   CheckSameBytes(file_system, catalogue_path, ResolveHostPath(file_system, kBackupName));
 
   files.OpenRecordFile(2, kBackupName, 80);
-  ReplacementFile replacement(file_system, catalogue_path);
-  RemovalOnSignal removal(replacement.path());
-  files.OpenRecordFileAtHostPath(1, replacement.path(), 80);
+  GuardedReplacement replacement(file_system, catalogue_path);
+  files.OpenRecordFileAtHostPath(1, replacement.file().path(), 80);
   files.WriteRecord(1, 1, PlaceholderHeader());
 
   console.SetColour(15);
@@ -184,7 +199,7 @@ Ending RamSortRun(Program& program) {
   files.WriteRecord(1, 1, BuildControlHeader(written, 0, amount_sum, carried_value, " "));
   files.Sync(1);
   files.CloseAll();
-  replacement.Commit();
+  replacement.file().Commit();
   return Ending::kFinished;
 }
 

@@ -16,6 +16,8 @@
 #ifndef QUIVSORT_CONSOLE_HOST_SESSION_H_
 #define QUIVSORT_CONSOLE_HOST_SESSION_H_
 
+#include <signal.h>
+
 #include <cstddef>
 
 namespace quiv {
@@ -54,6 +56,20 @@ bool SetFileToRemoveOnSignal(const char* path);
 
 // No file is to be removed any more (the rewrite is complete or gave up).
 void ClearFileToRemoveOnSignal();
+
+// Holds SIGINT, SIGTERM, SIGHUP and SIGQUIT back while it lives, so that a
+// file and its naming for removal come and go together; a signal that
+// arrives meanwhile is delivered when the object goes.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 }  // namespace quiv
 
