@@ -139,6 +139,40 @@ TEST(ScreenControlCodes, CursorMovesStayInsideTheTextArea) {
   }
 }
 
+// A full row (column 81) inside a record text: a tab wraps first and then
+// blanks columns 1-8; from column 80 it writes the one blank that fills the
+// row. The cursor codes take column 81 as the row's end.
+TEST(ScreenControlCodes, CodesAtTheEndOfAFullRow) {
+  struct Case {
+    int row, fill;  // the item: `fill` glyphs from column 1 of `row`, then the code
+    char code;
+    int want_row, want_column;
+  };
+  const Case cases[] = {
+      {5, 80, '\t', 6, 9},   {5, 79, '\t', 5, 81},  {24, 80, '\t', 24, 9}, {5, 80, 28, 6, 1},
+      {24, 80, 28, 24, 81},  {5, 80, 29, 5, 80},    {5, 80, 30, 4, 81},    {5, 80, 31, 6, 81},
+      {24, 80, 31, 24, 81},
+  };
+  for (const Case& c : cases) {
+    Screen screen;
+    screen.MoveCursor(25, 1);
+    screen.Print("row 25", false);
+    screen.MoveCursor(c.row, 1);
+    screen.Print(Repeat('a', c.fill) + c.code, false);
+    EXPECT_EQ(screen.row(), c.want_row) << c.row << "/" << c.fill << " code " << int(c.code);
+    EXPECT_EQ(screen.column(), c.want_column) << c.row << "/" << c.fill << " code " << int(c.code);
+    EXPECT_EQ(RowTrimmed(screen, 25), "row 25");
+    if (c.code == '\t' && c.fill == 80) {
+      // The blanks went to the next row (after a scroll from row 24).
+      EXPECT_EQ(RowTrimmed(screen, c.want_row - 1), Repeat('a', 80));
+      EXPECT_EQ(RowTrimmed(screen, c.want_row), "");
+    }
+    if (c.code == '\t' && c.fill == 79) {
+      EXPECT_EQ(RowTrimmed(screen, c.row), Repeat('a', 79));
+    }
+  }
+}
+
 TEST(ScreenControlCodes, InactiveLowBytesAreGlyphs) {
   Screen screen;
   screen.Print(Text{'\x01', '\x1b', '\x08', '\0'}, false);
