@@ -23,6 +23,8 @@ class ScriptedBackend : public Display, public KeySource {
   // Queues each byte of `bytes` as one key for the waits only, as piped
   // input is: non-waiting polls never see them. Typed keys come first.
   void Pipe(const Text& bytes);
+  // Queues one key text for the waits only.
+  void PipeKey(const Text& key) { piped_.push_back(key); }
 
   // Runs before every non-waiting poll; it may queue keys.
   void set_before_poll(std::function<void()> hook) { before_poll_ = std::move(hook); }

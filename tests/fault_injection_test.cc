@@ -31,7 +31,6 @@
 #include "services/file_table.h"
 #include "tests/in_process_program.h"
 #include "tests/test_files.h"
-#include "tests/typed_ahead_keys.h"
 
 namespace quiv::testing {
 namespace {
@@ -189,17 +188,10 @@ TEST(FaultInjectionTest, EveryFailingCallLeavesTheOriginalOrTheSortedCatalogue) 
 // The listing job in `dir` through `file_system`, the answer list.txt typed
 // ahead for its prompt; returns the exit code.
 int RunListing(const ScratchDir& dir, FileSystem& file_system) {
-  ScriptedBackend screen;
-  TypedAheadKeys typed("list.txt\r");
-  Console console(screen, typed);
-  FileTable files(file_system);
-  Program program(console, files, CommandTail({"volmark.dat", "\u2591-\u2591"}));
-  char previous[4096];
-  if (::getcwd(previous, sizeof previous) == nullptr) return -1;
-  if (::chdir(dir.path().c_str()) != 0) return -1;
-  const int exit_code = RunProgram(program);
-  if (::chdir(previous) != 0) return -1;
-  return exit_code;
+  ScriptedBackend backend;
+  backend.Pipe("list.txt\r");
+  Console console(backend, backend);
+  return RunProgramIn(dir.path(), console, file_system, {"volmark.dat", "\u2591-\u2591"});
 }
 
 TEST(FaultInjectionTest, EveryFailingCallOfAListingLeavesTheCatalogueAlone) {

@@ -21,6 +21,23 @@
 
 namespace quiv::testing {
 
+// Runs the program with `arguments` on `console` and `file_system`, with
+// `directory` the current directory for the run; returns the exit code, -1
+// when the directory cannot be entered or left, or -2 when the run left a
+// file open. The display is not finished.
+inline int RunProgramIn(const std::string& directory, Console& console, FileSystem& file_system,
+                        const std::vector<std::string>& arguments) {
+  char previous[4096];
+  if (::getcwd(previous, sizeof previous) == nullptr) return -1;
+  if (::chdir(directory.c_str()) != 0) return -1;
+  FileTable files(file_system);
+  Program program(console, files, CommandTail(arguments));
+  const int exit_code = RunProgram(program);
+  if (::chdir(previous) != 0) return -1;
+  if (files.IsOpen(1) || files.IsOpen(2)) return -2;
+  return exit_code;
+}
+
 class InProcessProgram {
  public:
   InProcessProgram() : console_(backend_, backend_) {}
@@ -35,14 +52,8 @@ class InProcessProgram {
 
   // The same through another file system (for instance one that fails).
   int Run(const std::vector<std::string>& arguments, FileSystem& file_system) {
-    char previous[4096];
-    if (::getcwd(previous, sizeof previous) == nullptr) return -1;
-    if (::chdir(dir_.path().c_str()) != 0) return -1;
-    FileTable files(file_system);
-    Program program(console_, files, CommandTail(arguments));
-    const int exit_code = RunProgram(program);
+    const int exit_code = RunProgramIn(dir_.path(), console_, file_system, arguments);
     console_.Finish();
-    if (::chdir(previous) != 0) return -1;
     return exit_code;
   }
 

@@ -18,12 +18,8 @@
 #include "console/key_decoder.h"
 #include "console/scripted_backend.h"
 #include "services/keyboard_line.h"
-#include "app/program.h"
-#include "app/program_frame.h"
-#include "services/command_tail.h"
 #include "services/file_system.h"
-#include "services/file_table.h"
-#include "tests/typed_ahead_keys.h"
+#include "tests/in_process_program.h"
 #include "tests/test_files.h"
 
 namespace quiv::testing {
@@ -129,17 +125,13 @@ TEST(TerminalNoiseTest, ANoisyAnswerToTheListingPromptChangesNoCatalogue) {
       if (key != "/") keys.push_back(key);
     }
     keys.push_back("\r");
-    ScriptedBackend screen;
-    TypedAheadKeys typed(keys);
-    Console console(screen, typed);
+    ScriptedBackend backend;
+    for (const Text& key : keys) backend.PipeKey(key);
+    Console console(backend, backend);
     PosixFileSystem file_system;
-    FileTable files(file_system);
-    Program program(console, files, CommandTail({"volmark.dat", "\u2591-\u2591"}));
-    char previous[4096];
-    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-    const int exit_code = RunProgram(program);
-    ASSERT_EQ(::chdir(previous), 0);
+    const int exit_code =
+        RunProgramIn(dir.path(), console, file_system, {"volmark.dat", "\u2591-\u2591"});
+    ASSERT_GE(exit_code, 0);
 
     EXPECT_TRUE(exit_code == 0 || exit_code == 1 || exit_code == 130) << "exit code " << exit_code;
     exit_code == 0 ? ++finished : exit_code == 1 ? ++refused : ++broken;

@@ -24,7 +24,7 @@
 #include "services/command_tail.h"
 #include "services/file_system.h"
 #include "services/file_table.h"
-#include "tests/typed_ahead_keys.h"
+#include "tests/in_process_program.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -60,19 +60,13 @@ std::vector<std::string> Entries() {
 }
 
 int RunIn(const std::vector<std::string>& arguments, const quiv::Text& keys) {
-  char previous[4096];
-  Check(::getcwd(previous, sizeof previous) != nullptr);
-  Check(::chdir(Directory().c_str()) == 0);
-  quiv::ScriptedBackend screen;
-  quiv::testing::TypedAheadKeys typed(keys);
-  quiv::Console console(screen, typed);
+  quiv::ScriptedBackend backend;
+  backend.Pipe(keys);
+  quiv::Console console(backend, backend);
   UnflushedFileSystem file_system;
-  quiv::FileTable files(file_system);
-  quiv::Program program(console, files, quiv::CommandTail(arguments));
-  const int exit_code = quiv::RunProgram(program);
+  const int exit_code = quiv::testing::RunProgramIn(Directory(), console, file_system, arguments);
   console.Finish();
-  Check(!files.IsOpen(1) && !files.IsOpen(2));
-  Check(::chdir(previous) == 0);
+  Check(exit_code >= 0);  // entered and left the directory, every file closed
   return exit_code;
 }
 
