@@ -97,7 +97,7 @@ class GuardedReplacement {
   GuardedReplacement(FileSystem& file_system, const std::string& target) {
     EndingSignalsHeld held;
     replacement_.emplace(file_system, target);
-    if (!SetFileToRemoveOnSignal(replacement_->path().c_str())) {
+    if (!SetFileToRemoveOnSignal(RemovalSlot::kCatalogue, replacement_->path().c_str())) {
       replacement_.reset();
       Fail("path of the new file too long: " + target);
     }
@@ -105,7 +105,7 @@ class GuardedReplacement {
   ~GuardedReplacement() {
     EndingSignalsHeld held;
     replacement_.reset();
-    ClearFileToRemoveOnSignal();
+    ClearFileToRemoveOnSignal(RemovalSlot::kCatalogue);
   }
   GuardedReplacement(const GuardedReplacement&) = delete;
   GuardedReplacement& operator=(const GuardedReplacement&) = delete;

@@ -28,8 +28,11 @@ struct HeldHost {
 
   volatile std::sig_atomic_t output_fd = -1;
 
-  volatile std::sig_atomic_t removal_armed = 0;
-  char removal_path[kMaxRemovalPathLength + 1] = {};
+  struct Removal {
+    volatile std::sig_atomic_t armed = 0;
+    char path[kMaxRemovalPathLength + 1] = {};
+  };
+  Removal removals[kRemovalSlots];
 
   volatile std::sig_atomic_t redraw_requested = 0;
 };
@@ -65,7 +68,9 @@ void Unblock(int signal_number) {
 void OnEndingSignal(int signal_number) {
   const int saved_errno = errno;
   GiveTerminalBack();
-  if (held.removal_armed) ::unlink(held.removal_path);
+  for (const HeldHost::Removal& removal : held.removals) {
+    if (removal.armed) ::unlink(removal.path);
+  }
   ::signal(signal_number, SIG_DFL);
   Unblock(signal_number);
   ::raise(signal_number);
@@ -180,19 +185,20 @@ bool TakeRedrawRequest() {
   return true;
 }
 
-bool SetFileToRemoveOnSignal(const char* path) {
-  held.removal_armed = 0;
+bool SetFileToRemoveOnSignal(RemovalSlot slot, const char* path) {
+  HeldHost::Removal& removal = held.removals[static_cast<int>(slot)];
+  removal.armed = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   const std::size_t length = std::strlen(path);
   if (length > kMaxRemovalPathLength) return false;
-  std::memcpy(held.removal_path, path, length + 1);
+  std::memcpy(removal.path, path, length + 1);
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  held.removal_armed = 1;
+  removal.armed = 1;
   return true;
 }
 
-void ClearFileToRemoveOnSignal() {
-  held.removal_armed = 0;
+void ClearFileToRemoveOnSignal(RemovalSlot slot) {
+  held.removals[static_cast<int>(slot)].armed = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 

@@ -49,13 +49,18 @@ bool TakeRedrawRequest();
 // SetFileToRemoveOnSignal accepts.
 inline constexpr std::size_t kMaxRemovalPathLength = 4095;
 
-// Names the file that a signal ending the program removes (the new file of an
-// unfinished rewrite). Replaces any file named before. Returns false, naming
-// none, when `path` is longer than kMaxRemovalPathLength.
-bool SetFileToRemoveOnSignal(const char* path);
+// The files that a signal ending the program removes: the new backup and the
+// new catalogue of an unfinished run, one place each.
+enum class RemovalSlot { kBackup = 0, kCatalogue = 1 };
+inline constexpr int kRemovalSlots = 2;
 
-// No file is to be removed any more (the rewrite is complete or gave up).
-void ClearFileToRemoveOnSignal();
+// Names the file in `slot` that a signal ending the program removes.
+// Replaces any file named there before. Returns false, naming none, when
+// `path` is longer than kMaxRemovalPathLength.
+bool SetFileToRemoveOnSignal(RemovalSlot slot, const char* path);
+
+// No file in `slot` is to be removed any more (it is in place or gone).
+void ClearFileToRemoveOnSignal(RemovalSlot slot);
 
 // Holds SIGINT, SIGTERM, SIGHUP and SIGQUIT back while it lives, so that a
 // file and its naming for removal come and go together; a signal that

@@ -58,10 +58,10 @@ int RunHolding(const PseudoTerminal& terminal, const std::string& path, bool arm
     InstallSignalHandling();
     if (!EnterRawMode(terminal.terminal)) ::_exit(10);
     HoldTerminalOutput(terminal.terminal);
-    if (arm && !SetFileToRemoveOnSignal(path.c_str())) ::_exit(11);
+    if (arm && !SetFileToRemoveOnSignal(RemovalSlot::kCatalogue, path.c_str())) ::_exit(11);
     if (!arm) {
-      SetFileToRemoveOnSignal(path.c_str());
-      ClearFileToRemoveOnSignal();
+      SetFileToRemoveOnSignal(RemovalSlot::kCatalogue, path.c_str());
+      ClearFileToRemoveOnSignal(RemovalSlot::kCatalogue);
     }
     body();
     ::_exit(0);
@@ -129,9 +129,9 @@ TEST(HostSessionTest, SignalIgnoredAtStartStaysIgnored) {
 
 TEST(HostSessionTest, RemovalPathLongerThanTheBufferIsRefused) {
   const std::string too_long(kMaxRemovalPathLength + 1, 'a');
-  EXPECT_FALSE(SetFileToRemoveOnSignal(too_long.c_str()));
-  EXPECT_TRUE(SetFileToRemoveOnSignal(std::string(kMaxRemovalPathLength, 'a').c_str()));
-  ClearFileToRemoveOnSignal();
+  EXPECT_FALSE(SetFileToRemoveOnSignal(RemovalSlot::kBackup, too_long.c_str()));
+  EXPECT_TRUE(SetFileToRemoveOnSignal(RemovalSlot::kBackup, std::string(kMaxRemovalPathLength, 'a').c_str()));
+  ClearFileToRemoveOnSignal(RemovalSlot::kBackup);
 }
 
 }  // namespace

@@ -20,12 +20,17 @@ void FaultyFileSystem::ShortWriteNth(FsCall call, int nth, std::size_t bytes) {
   faults_[Index(call)].push_back(Fault{totals_[Index(call)] + nth, false, 0, bytes});
 }
 
+void FaultyFileSystem::BeforeNth(FsCall call, int nth, std::function<void()> action) {
+  actions_[Index(call)].push_back(Action{totals_[Index(call)] + nth, std::move(action)});
+}
+
 void FaultyFileSystem::SetOpenFilter(std::function<int(const std::string&, int)> filter) {
   open_filter_ = std::move(filter);
 }
 
 void FaultyFileSystem::ClearFaults() {
   for (auto& faults : faults_) faults.clear();
+  for (auto& actions : actions_) actions.clear();
   open_filter_ = nullptr;
 }
 
@@ -33,6 +38,13 @@ const FaultyFileSystem::Fault* FaultyFileSystem::Enter(FsCall call) {
   const int i = Index(call);
   ++counts_[i];
   const long long number = ++totals_[i];
+  for (Action& action : actions_[i]) {
+    if (number == action.at && action.action) {
+      auto run = std::move(action.action);
+      action.action = nullptr;
+      run();
+    }
+  }
   for (const Fault& fault : faults_[i]) {
     if (number == fault.at || (fault.onward && number > fault.at)) return &fault;
   }
@@ -111,6 +123,16 @@ int FaultyFileSystem::Fsync(int fd) { QUIV_FAULTY_CALL(FsCall::kFsync, Fsync(fd)
 int FaultyFileSystem::Fchmod(int fd, mode_t mode) {
   QUIV_FAULTY_CALL(FsCall::kFchmod, Fchmod(fd, mode));
 }
+
+int FaultyFileSystem::Fchown(int fd, uid_t owner, gid_t group) {
+  QUIV_FAULTY_CALL(FsCall::kFchown, Fchown(fd, owner, group));
+}
+
+int FaultyFileSystem::Flock(int fd, int operation) {
+  QUIV_FAULTY_CALL(FsCall::kFlock, Flock(fd, operation));
+}
+
+int FaultyFileSystem::Dup(int fd) { QUIV_FAULTY_CALL(FsCall::kDup, Dup(fd)); }
 
 int FaultyFileSystem::Ftruncate(int fd, off_t length) {
   QUIV_FAULTY_CALL(FsCall::kFtruncate, Ftruncate(fd, length));

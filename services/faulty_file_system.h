@@ -31,8 +31,11 @@ enum class FsCall {
   kRename,
   kListDirectory,
   kReadLink,
+  kFchown,
+  kFlock,
+  kDup,
 };
-inline constexpr int kFsCallKinds = 16;
+inline constexpr int kFsCallKinds = 19;
 
 class FaultyFileSystem : public FileSystem {
  public:
@@ -51,7 +54,11 @@ class FaultyFileSystem : public FileSystem {
   // Every Open is first shown to `filter`; a non-zero result is the errno
   // with which the open fails. An empty function removes the filter.
   void SetOpenFilter(std::function<int(const std::string& path, int flags)> filter);
-  // Removes every fault and the open filter; the counts stay.
+  // Just before the `nth` call of `call` from now on reaches the wrapped file
+  // system (or fails), runs `action`: another party acting on the files at
+  // exactly that step of a run.
+  void BeforeNth(FsCall call, int nth, std::function<void()> action);
+  // Removes every fault, action and the open filter; the counts stay.
   void ClearFaults();
 
   // The calls of `call` seen so far, failed ones included.
@@ -68,6 +75,9 @@ class FaultyFileSystem : public FileSystem {
   int Lstat(const std::string& path, struct stat* info) override;
   int Fsync(int fd) override;
   int Fchmod(int fd, mode_t mode) override;
+  int Fchown(int fd, uid_t owner, gid_t group) override;
+  int Flock(int fd, int operation) override;
+  int Dup(int fd) override;
   int Ftruncate(int fd, off_t length) override;
   int Close(int fd) override;
   int Unlink(const std::string& path) override;
@@ -90,6 +100,11 @@ class FaultyFileSystem : public FileSystem {
   std::array<int, kFsCallKinds> counts_{};
   std::array<long long, kFsCallKinds> totals_{};  // never reset: faults count on these
   std::array<std::vector<Fault>, kFsCallKinds> faults_{};
+  struct Action {
+    long long at = 0;
+    std::function<void()> action;
+  };
+  std::array<std::vector<Action>, kFsCallKinds> actions_{};
   std::function<int(const std::string&, int)> open_filter_;
 };
 

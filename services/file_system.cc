@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,6 +58,14 @@ int PosixFileSystem::Fsync(int fd) {
 }
 
 int PosixFileSystem::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+
+int PosixFileSystem::Fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
+
+int PosixFileSystem::Flock(int fd, int operation) {
+  return RetryOnInterrupt([&] { return ::flock(fd, operation); });
+}
+
+int PosixFileSystem::Dup(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
 int PosixFileSystem::Ftruncate(int fd, off_t length) {
   return RetryOnInterrupt([&] { return ::ftruncate(fd, length); });

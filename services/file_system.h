@@ -30,6 +30,13 @@ class FileSystem {
   virtual int Lstat(const std::string& path, struct stat* info) = 0;
   virtual int Fsync(int fd) = 0;
   virtual int Fchmod(int fd, mode_t mode) = 0;
+  virtual int Fchown(int fd, uid_t owner, gid_t group) = 0;
+  // flock(2): an advisory lock on the open file, released by the kernel when
+  // the last descriptor of that open file is closed (also when the program
+  // dies).
+  virtual int Flock(int fd, int operation) = 0;
+  // A second descriptor of the same open file (close-on-exec).
+  virtual int Dup(int fd) = 0;
   virtual int Ftruncate(int fd, off_t length) = 0;
   virtual int Close(int fd) = 0;
   virtual int Unlink(const std::string& path) = 0;
@@ -54,6 +61,9 @@ class PosixFileSystem : public FileSystem {
   int Lstat(const std::string& path, struct stat* info) override;
   int Fsync(int fd) override;
   int Fchmod(int fd, mode_t mode) override;
+  int Fchown(int fd, uid_t owner, gid_t group) override;
+  int Flock(int fd, int operation) override;
+  int Dup(int fd) override;
   int Ftruncate(int fd, off_t length) override;
   int Close(int fd) override;
   int Unlink(const std::string& path) override;

@@ -39,7 +39,8 @@ using Counts = std::array<int, kFsCallKinds>;
 
 constexpr const char* kCallNames[kFsCallKinds] = {
     "Open",  "Pread", "Pwrite", "Read",  "Write",  "Fstat",         "Stat",    "Lstat",
-    "Fsync", "Fchmod", "Ftruncate", "Close", "Unlink", "Rename", "ListDirectory", "ReadLink"};
+    "Fsync", "Fchmod", "Ftruncate", "Close", "Unlink", "Rename", "ListDirectory", "ReadLink",
+    "Fchown", "Flock", "Dup"};
 
 // 30 data records in no order, one of them marked deleted, with amounts and
 // a carried value in the header.
