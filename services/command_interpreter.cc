@@ -9,51 +9,16 @@
 #include <vector>
 
 #include "services/host_path.h"
+#include "services/owned_descriptor.h"
+#include "services/whole_file.h"
 #include "services/run_time_error.h"
 
 namespace quiv {
 
 namespace {
 
-constexpr std::size_t kCopyBlock = 1 << 16;
-
 [[noreturn]] void FailWithErrno(const std::string& what, const std::string& path) {
   Fail(what + " " + path + ": " + std::strerror(errno));
-}
-
-// An open descriptor that is closed, quietly, if the copy is abandoned.
-class OpenDescriptor {
- public:
-  OpenDescriptor(FileSystem& file_system, int fd) : file_system_(file_system), fd_(fd) {}
-  ~OpenDescriptor() {
-    if (fd_ >= 0) file_system_.Close(fd_);
-  }
-  OpenDescriptor(const OpenDescriptor&) = delete;
-  OpenDescriptor& operator=(const OpenDescriptor&) = delete;
-
-  int fd() const { return fd_; }
-
-  // Closes now; false (with errno set) when the close fails.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return file_system_.Close(fd) == 0;
-  }
-
- private:
-  FileSystem& file_system_;
-  int fd_;
-};
-
-void WriteAll(FileSystem& file_system, int fd, const char* data, std::size_t size,
-              const std::string& path) {
-  while (size > 0) {
-    const ssize_t written = file_system.Write(fd, data, size);
-    if (written < 0) FailWithErrno("cannot write", path);
-    if (written == 0) Fail("cannot write " + path + ": nothing written");
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
 }
 
 bool IsBlank(char c) { return c == kBlank; }
@@ -91,6 +56,21 @@ void CheckCommandLength(const Text& command) {
   }
 }
 
+std::unique_ptr<ReplacementFile> CopyToNewFile(FileSystem& file_system, const Text& source,
+                                               std::string_view source_bytes, mode_t mode,
+                                               const Text& target) {
+  CheckCommandLength("copy " + source + " " + target);
+  const std::string target_path = ResolveHostPath(file_system, target);
+  ReplacementOptions options;
+  options.follow_links = false;  // a link at the target is replaced, never written through
+  options.mode = mode & 0777;
+  options.slot = RemovalSlot::kBackup;
+  auto copy = std::make_unique<ReplacementFile>(file_system, target_path, options);
+  WriteWholeAt(file_system, copy->fd(), source_bytes, 0, copy->path());
+  copy->Sync();
+  return copy;
+}
+
 void RunCopyCommand(Console& console, FileSystem& file_system, const Text& source,
                     const Text& target) {
   CheckCommandLength("copy " + source + " " + target);
@@ -98,33 +78,18 @@ void RunCopyCommand(Console& console, FileSystem& file_system, const Text& sourc
   const std::string source_path = ResolveHostPath(file_system, source);
   const std::string target_path = ResolveHostPath(file_system, target);
 
-  OpenDescriptor in(file_system, file_system.Open(source_path, O_RDONLY, 0));
+  // Not held up by a FIFO at the name: a copy reads files.
+  OwnedDescriptor in(file_system, file_system.Open(source_path, O_RDONLY | O_NONBLOCK, 0));
   if (in.fd() < 0) FailWithErrno("cannot open", source_path);
-  struct stat source_info;
+  struct stat source_info, target_info;
   if (file_system.Fstat(in.fd(), &source_info) != 0) FailWithErrno("cannot examine", source_path);
-
-  // Opened without truncating, so that a target that is the source itself
-  // is recognised before a byte of it is lost.
-  OpenDescriptor out(file_system, file_system.Open(target_path, O_WRONLY | O_CREAT, 0666));
-  if (out.fd() < 0) FailWithErrno("cannot create", target_path);
-  struct stat target_info;
-  if (file_system.Fstat(out.fd(), &target_info) != 0) FailWithErrno("cannot examine", target_path);
-  if (source_info.st_dev == target_info.st_dev && source_info.st_ino == target_info.st_ino) {
+  if (file_system.Stat(target_path, &target_info) == 0 &&
+      source_info.st_dev == target_info.st_dev && source_info.st_ino == target_info.st_ino) {
     Fail("cannot copy " + source_path + " onto itself");
   }
-  if (file_system.Ftruncate(out.fd(), 0) != 0) FailWithErrno("cannot empty", target_path);
-
-  std::vector<char> block(kCopyBlock);
-  for (;;) {
-    const ssize_t got = file_system.Read(in.fd(), block.data(), block.size());
-    if (got < 0) FailWithErrno("cannot read", source_path);
-    if (got == 0) break;
-    WriteAll(file_system, out.fd(), block.data(), static_cast<std::size_t>(got), target_path);
-  }
-  if (file_system.Fsync(out.fd()) != 0) FailWithErrno("cannot flush", target_path);
-  if (!out.Close()) FailWithErrno("cannot close", target_path);
+  const std::string bytes = ReadWholeFile(file_system, in.fd(), source_path);
   if (!in.Close()) FailWithErrno("cannot close", source_path);
-
+  CopyToNewFile(file_system, source, bytes, source_info.st_mode, target)->Commit(true);
   console.Print(kCopiedLine, true);
 }
 

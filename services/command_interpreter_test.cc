@@ -117,28 +117,59 @@ TEST_F(CopyCommandTest, CopyOntoItselfRaisesAndLosesNothing) {
   EXPECT_EQ(ReadFile("cat.dat"), "precious");
 }
 
-TEST_F(CopyCommandTest, FailuresOfTheFileSystemRaise) {
+TEST_F(CopyCommandTest, AFailedCopyLeavesTheEarlierTargetAndNoNewFile) {
   WriteFile("cat.dat", Sample(100000));
+  WriteFile("volmark.bak", "the earlier backup");
   struct Case {
     FsCall call;
     int nth;
   };
-  for (const Case& c : {Case{FsCall::kRead, 2}, Case{FsCall::kWrite, 1}, Case{FsCall::kWrite, 2},
-                        Case{FsCall::kFsync, 1}, Case{FsCall::kFtruncate, 1}, Case{FsCall::kOpen, 2}}) {
+  for (const Case& c : {Case{FsCall::kPread, 1}, Case{FsCall::kPwrite, 1}, Case{FsCall::kFsync, 1},
+                        Case{FsCall::kOpen, 2}, Case{FsCall::kFchmod, 1}, Case{FsCall::kRename, 1},
+                        Case{FsCall::kClose, 2}}) {
     FaultyFileSystem faulty(posix_);
     faulty.FailNth(c.call, c.nth, EIO);
     EXPECT_THROW(RunCopyCommand(console_, faulty, Path("cat.dat"), Path("volmark.bak")), RunTimeError)
         << static_cast<int>(c.call) << " " << c.nth;
+    EXPECT_EQ(ReadFile("volmark.bak"), "the earlier backup");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2) << "no new file left";
     const int opened = faulty.Count(FsCall::kOpen) - (c.call == FsCall::kOpen ? 1 : 0);
     EXPECT_EQ(opened, faulty.Count(FsCall::kClose)) << "every descriptor closed";
   }
+  EXPECT_EQ(RowTrimmed(console_.screen(), 1), "");
   // A write that takes only part of a block is carried on, not lost.
   FaultyFileSystem faulty(posix_);
-  faulty.ShortWriteNth(FsCall::kWrite, 1, 10);
+  faulty.ShortWriteNth(FsCall::kPwrite, 1, 10);
   RunCopyCommand(console_, faulty, Path("cat.dat"), Path("volmark.bak"));
   EXPECT_EQ(ReadFile("volmark.bak"), Sample(100000));
   EXPECT_EQ(RowTrimmed(console_.screen(), 1), "        1 file(s) copied");
   EXPECT_EQ(RowTrimmed(console_.screen(), 2), "");
+}
+
+TEST_F(CopyCommandTest, ALinkFifoOrForeignNameAtTheTargetIsReplacedNotWrittenThrough) {
+  WriteFile("cat.dat", "catalogue bytes");
+  ::chmod(Path("cat.dat").c_str(), 0640);
+  WriteFile("elsewhere", "not to be touched");
+  ASSERT_EQ(::symlink(Path("elsewhere").c_str(), Path("link.bak").c_str()), 0);
+  ASSERT_EQ(::mkfifo(Path("fifo.bak").c_str(), 0600), 0);
+  for (const char* target : {"link.bak", "fifo.bak", "dangling.bak"}) {
+    if (std::string(target) == "dangling.bak") {
+      ASSERT_EQ(::symlink(Path("nowhere").c_str(), Path(target).c_str()), 0);
+    }
+    RunCopyCommand(console_, posix_, Path("cat.dat"), Path(target));
+    struct stat info;
+    ASSERT_EQ(::lstat(Path(target).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode)) << target;
+    EXPECT_EQ(info.st_mode & 07777, 0640u) << target;
+    EXPECT_EQ(ReadFile(target), "catalogue bytes") << target;
+  }
+  EXPECT_EQ(ReadFile("elsewhere"), "not to be touched");
+  EXPECT_FALSE(std::filesystem::exists(Path("nowhere")));
+  // A directory cannot be replaced: an error, and nothing is left behind.
+  std::filesystem::create_directory(Path("dir.bak"));
+  EXPECT_THROW(RunCopyCommand(console_, posix_, Path("cat.dat"), Path("dir.bak")), RunTimeError);
+  EXPECT_TRUE(std::filesystem::is_empty(Path("dir.bak")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 6);
 }
 
 TEST_F(CopyCommandTest, RunCommandCarriesOutOnlyCopy) {

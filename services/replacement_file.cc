@@ -12,6 +12,33 @@ namespace quiv {
 
 namespace {
 
+std::string BaseNameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The name of every replacement of `base`: ".BASE.new-" then the creating
+// process's number, "-" and an attempt number.
+std::string ReplacementPrefix(const std::string& base) { return "." + base + ".new-"; }
+
+bool IsDigits(const std::string& text, std::size_t from, std::size_t to) {
+  if (from >= to) return false;
+  for (std::size_t i = from; i < to; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+// Whether `name` has the form PREFIX + digits + "-" + digits.
+bool IsReplacementName(const std::string& name, const std::string& prefix) {
+  if (name.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::size_t dash = name.find('-', prefix.size());
+  return dash != std::string::npos && IsDigits(name, prefix.size(), dash) &&
+         IsDigits(name, dash + 1, name.size());
+}
+
+}  // namespace
+
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -19,16 +46,11 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::string BaseNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Follows symbolic links from `path` to the file they lead to.
 std::string FollowLinks(FileSystem& file_system, std::string path) {
   for (int hops = 0; hops < 40; ++hops) {
     struct stat info;
     if (file_system.Lstat(path, &info) != 0) {
+      if (errno == ENOENT) return path;
       Fail("cannot examine " + path + ": " + std::strerror(errno));
     }
     if (!S_ISLNK(info.st_mode)) return path;
@@ -43,35 +65,58 @@ std::string FollowLinks(FileSystem& file_system, std::string path) {
   Fail("too many symbolic links at " + path);
 }
 
-}  // namespace
+void SyncDirectory(FileSystem& file_system, const std::string& directory) {
+  const int fd = file_system.Open(directory, O_RDONLY | O_DIRECTORY, 0);
+  if (fd < 0) Fail("cannot open the directory " + directory + ": " + std::strerror(errno));
+  const bool synced = file_system.Fsync(fd) == 0;
+  const int saved = errno;
+  file_system.Close(fd);
+  if (!synced) Fail("cannot flush the directory " + directory + ": " + std::strerror(saved));
+}
 
-ReplacementFile::ReplacementFile(FileSystem& file_system, const std::string& target_path)
-    : file_system_(file_system) {
-  target_ = FollowLinks(file_system_, target_path);
+ReplacementFile::ReplacementFile(FileSystem& file_system, const std::string& target_path,
+                                 const ReplacementOptions& options)
+    : file_system_(file_system), slot_(options.slot) {
+  target_ = options.follow_links ? FollowLinks(file_system_, target_path) : target_path;
   directory_ = DirectoryOf(target_);
-  struct stat info;
-  if (file_system_.Stat(target_, &info) != 0) {
-    Fail("cannot examine " + target_ + ": " + std::strerror(errno));
-  }
-  const mode_t mode = info.st_mode & 07777;
-  const std::string stem = directory_ + "/." + BaseNameOf(target_) + ".new-" +
+  const std::string stem = directory_ + "/" + ReplacementPrefix(BaseNameOf(target_)) +
                            std::to_string(static_cast<long>(::getpid())) + "-";
   for (int attempt = 0; attempt < 1000; ++attempt) {
     std::string candidate = stem + std::to_string(attempt);
-    int fd = file_system_.Open(candidate, O_RDWR | O_CREAT | O_EXCL, mode);
+    // The file and its naming for removal come and go together: a signal
+    // in between would leave the file behind.
+    EndingSignalsHeld held;
+    // Created private and exclusively (O_EXCL also refuses a symbolic link
+    // at the name), then given its final owner and permission bits through
+    // the descriptor, so that nobody can open it in between.
+    const int fd = file_system_.Open(candidate, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       Fail("cannot create a new file beside " + target_ + ": " + std::strerror(errno));
     }
+    if (!SetFileToRemoveOnSignal(slot_, candidate.c_str())) {
+      file_system_.Close(fd);
+      file_system_.Unlink(candidate);
+      Fail("path of the new file too long: " + candidate);
+    }
+    fd_ = fd;
     path_ = candidate;
-    const bool moded = file_system_.Fchmod(fd, mode) == 0;
-    const int saved = errno;
-    const bool closed = file_system_.Close(fd) == 0;
-    if (!moded || !closed) {
+    if (options.keep_owner) {
+      // Owner and group where this user may give them; a group alone where
+      // only that is allowed; otherwise the file stays this user's.
+      if (file_system_.Fchown(fd_, options.owner, options.group) != 0) {
+        file_system_.Fchown(fd_, static_cast<uid_t>(-1), options.group);
+      }
+    }
+    if (file_system_.Fchmod(fd_, options.mode) != 0) {
+      // The destructor does not run for a constructor that raises.
+      const std::string cause = std::strerror(errno);
+      file_system_.Close(fd_);
       file_system_.Unlink(path_);
+      ClearFileToRemoveOnSignal(slot_);
+      fd_ = -1;
       path_.clear();
-      Fail("cannot prepare the new file beside " + target_ + ": " +
-           std::strerror(moded ? errno : saved));
+      Fail("cannot set the permissions of the new file beside " + target_ + ": " + cause);
     }
     return;
   }
@@ -79,20 +124,52 @@ ReplacementFile::ReplacementFile(FileSystem& file_system, const std::string& tar
 }
 
 ReplacementFile::~ReplacementFile() {
-  if (!committed_ && !path_.empty()) file_system_.Unlink(path_);
+  if (path_.empty()) return;
+  EndingSignalsHeld held;
+  if (fd_ >= 0) file_system_.Close(fd_);
+  if (!committed_) file_system_.Unlink(path_);
+  ClearFileToRemoveOnSignal(slot_);
 }
 
-void ReplacementFile::Commit() {
-  if (file_system_.Rename(path_, target_) != 0) {
-    Fail("cannot put the new file in place of " + target_ + ": " + std::strerror(errno));
+void ReplacementFile::Sync() {
+  if (file_system_.Fsync(fd_) != 0) {
+    Fail("cannot flush " + path_ + " to disk: " + std::strerror(errno));
   }
-  committed_ = true;
-  const int fd = file_system_.Open(directory_, O_RDONLY | O_DIRECTORY, 0);
-  if (fd < 0) Fail("cannot open the directory " + directory_ + ": " + std::strerror(errno));
-  const bool synced = file_system_.Fsync(fd) == 0;
-  const int saved = errno;
-  file_system_.Close(fd);
-  if (!synced) Fail("cannot flush the directory " + directory_ + ": " + std::strerror(saved));
+}
+
+void ReplacementFile::Commit(bool flush_directory) {
+  const int fd = fd_;
+  fd_ = -1;
+  // A file system that reports a lost write only at the close must not get
+  // its file put in place.
+  if (file_system_.Close(fd) != 0) {
+    Fail("cannot close " + path_ + ": " + std::strerror(errno));
+  }
+  {
+    EndingSignalsHeld held;
+    if (file_system_.Rename(path_, target_) != 0) {
+      Fail("cannot put the new file in place of " + target_ + ": " + std::strerror(errno));
+    }
+    committed_ = true;
+    ClearFileToRemoveOnSignal(slot_);
+  }
+  if (flush_directory) SyncDirectory(file_system_, directory_);
+}
+
+void RemoveLeftoverReplacements(FileSystem& file_system, const std::string& target_path) {
+  const std::string target = FollowLinks(file_system, target_path);
+  const std::string directory = DirectoryOf(target);
+  const std::string prefix = ReplacementPrefix(BaseNameOf(target));
+  std::optional<std::vector<std::string>> names = file_system.ListDirectory(directory);
+  if (!names) return;
+  for (const std::string& name : *names) {
+    if (!IsReplacementName(name, prefix)) continue;
+    const std::string path = directory + "/" + name;
+    struct stat info;
+    if (file_system.Lstat(path, &info) != 0) continue;
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+    file_system.Unlink(path);
+  }
 }
 
 }  // namespace quiv

@@ -1,25 +1,48 @@
-// A replacement file: the new contents of a file written under a name of its
-// own in the same directory, which take the file's name only when committed.
-// Until then the original stays exactly as it was; a replacement that is not
-// committed is removed. A target reached through symbolic links is replaced
-// where the links point, so the links stay.
+// A replacement file: the new contents of a file, written as a new file
+// beside it and given the file's name only when committed. Until then
+// whatever stands at the name stays exactly as it was, and is never opened:
+// the new file is created exclusively under a name of its own (".NAME.new-
+// PID-N", which marks it as the program's), written only through the
+// descriptor that created it, and renamed over the name, so a symbolic
+// link, a FIFO or another user's file at the name is never written through.
+// A replacement that is not committed is removed, also when a signal ends
+// the program while it exists.
 #ifndef QUIVSORT_SERVICES_REPLACEMENT_FILE_H_
 #define QUIVSORT_SERVICES_REPLACEMENT_FILE_H_
 
-#include <functional>
+#include <sys/stat.h>
+
 #include <string>
 
+#include "console/host_session.h"
 #include "services/file_system.h"
 
 namespace quiv {
 
+struct ReplacementOptions {
+  // Whether a target reached through symbolic links is replaced where the
+  // links point (the links stay), or the name itself is replaced.
+  bool follow_links = false;
+  // The permission bits the new file gets, exactly (the umask aside).
+  mode_t mode = 0600;
+  // Whether to give the new file `owner` and `group` where the user may set
+  // them (a failure to do so is no error).
+  bool keep_owner = false;
+  uid_t owner = 0;
+  gid_t group = 0;
+  // Where a signal that ends the program finds the new file to remove.
+  RemovalSlot slot = RemovalSlot::kCatalogue;
+};
+
 class ReplacementFile {
  public:
-  // Creates, exclusively, an empty new file beside `target_path` (a host
-  // path to an existing file) with the target's permission bits. Raises a
-  // RunTimeError when the target cannot be examined or no new file can be
-  // made; then nothing is left behind.
-  ReplacementFile(FileSystem& file_system, const std::string& target_path);
+  // Creates, exclusively, an empty new file in the directory of the target
+  // (a host path, which need not exist) with the options' permission bits
+  // and owner, and names it for removal on a signal. Raises a RunTimeError
+  // when links cannot be followed or no new file can be made; then nothing
+  // is left behind.
+  ReplacementFile(FileSystem& file_system, const std::string& target_path,
+                  const ReplacementOptions& options);
 
   // Removes the new file unless it was committed; failures are ignored.
   ~ReplacementFile();
@@ -27,26 +50,53 @@ class ReplacementFile {
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-  // The host path of the new file, for writing it. The caller flushes it to
-  // disk and closes it before Commit.
+  // The descriptor of the new file, open for reading and writing until
+  // Commit. The new file is written through it (or a duplicate) only.
+  int fd() const { return fd_; }
+
+  // The host path of the new file.
   const std::string& path() const { return path_; }
 
-  // The file that will be replaced (symbolic links followed).
+  // The name that will be replaced (symbolic links followed if asked).
   const std::string& target() const { return target_; }
 
-  // Renames the new file over the target and flushes the directory. Raises
-  // a RunTimeError when the rename fails (the target is then unchanged and
-  // the new file is removed by the destructor) or the directory cannot be
-  // flushed (the target then already holds the new contents).
-  void Commit();
+  // Flushes the new file's contents to disk; raises on failure.
+  void Sync();
+
+  // Closes the new file, renames it over the target and, when
+  // `flush_directory`, flushes the directory. Raises a RunTimeError when the
+  // close or the rename fails (the target is then unchanged and the new file
+  // is removed by the destructor; a directory or another user's file in a
+  // sticky directory at the target end here), or when the directory cannot
+  // be flushed (the target then already holds the new contents).
+  void Commit(bool flush_directory);
 
  private:
   FileSystem& file_system_;
+  RemovalSlot slot_;
   std::string target_;
   std::string directory_;
   std::string path_;
+  int fd_ = -1;
   bool committed_ = false;
 };
+
+// Flushes directory `directory` to disk; raises a RunTimeError on failure.
+void SyncDirectory(FileSystem& file_system, const std::string& directory);
+
+// The directory part of a host path ("." for a bare name).
+std::string DirectoryOf(const std::string& path);
+
+// `path` with its symbolic links followed to the file they lead to; a path
+// that does not exist is returned as it stands. Raises when a link cannot be
+// read or there are too many.
+std::string FollowLinks(FileSystem& file_system, std::string path);
+
+// Removes the new files that runs killed before they could remove them left
+// beside the target (regular files named as a replacement of it and owned
+// by this user). Touches nothing else; failures are ignored. Requires that
+// no other run is writing a replacement of the same target (the run lock).
+void RemoveLeftoverReplacements(FileSystem& file_system, const std::string& target_path);
 
 }  // namespace quiv
 

@@ -1,0 +1,47 @@
+#include "services/whole_file.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "services/run_time_error.h"
+
+namespace quiv {
+
+namespace {
+
+constexpr std::size_t kSmallestRead = 1 << 16;
+
+}  // namespace
+
+std::string ReadWholeFile(FileSystem& file_system, int fd, const std::string& what) {
+  struct stat info;
+  if (file_system.Fstat(fd, &info) != 0) Fail("cannot examine " + what + ": " + std::strerror(errno));
+  // One read more than the size says, to see the end (or growth) at once.
+  std::string bytes(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + kSmallestRead, '\0');
+  std::size_t done = 0;
+  for (;;) {
+    if (done == bytes.size()) bytes.resize(bytes.size() * 2);
+    const ssize_t got =
+        file_system.Pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (got < 0) Fail("cannot read " + what + ": " + std::strerror(errno));
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+void WriteWholeAt(FileSystem& file_system, int fd, std::string_view bytes, off_t offset,
+                  const std::string& what) {
+  while (!bytes.empty()) {
+    const ssize_t put = file_system.Pwrite(fd, bytes.data(), bytes.size(), offset);
+    if (put < 0) Fail("cannot write " + what + ": " + std::strerror(errno));
+    if (put == 0) Fail("cannot write " + what + ": nothing written");
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+    offset += put;
+  }
+}
+
+}  // namespace quiv
