@@ -5,7 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <optional>
+#include <memory>
 #include <vector>
 
 #include "catalog/control_header.h"
@@ -21,6 +21,8 @@
 #include "services/number_text.h"
 #include "services/numeric_value.h"
 #include "services/replacement_file.h"
+#include "services/run_lock.h"
+#include "services/whole_file.h"
 #include "services/run_time_error.h"
 #include "services/text.h"
 
@@ -29,6 +31,7 @@ namespace quiv {
 namespace {
 
 const Text kBackupName = "volmark.bak";
+constexpr std::int32_t kSlotLength = 80;
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -59,62 +62,28 @@ void RefuseBackupAsCatalogue(FileSystem& file_system, const Text& file_name,
   }
 }
 
-// Raises unless the files at `a` and `b` hold exactly the same bytes.
-void CheckSameBytes(FileSystem& file_system, const std::string& a, const std::string& b) {
-  const int fd_a = file_system.Open(a, O_RDONLY, 0);
-  if (fd_a < 0) Fail("cannot open " + a + ": " + std::strerror(errno));
-  const int fd_b = file_system.Open(b, O_RDONLY, 0);
-  if (fd_b < 0) {
-    const int saved = errno;
-    file_system.Close(fd_a);
-    Fail("cannot open " + b + ": " + std::strerror(saved));
-  }
-  std::vector<char> buffer_a(1 << 16), buffer_b(1 << 16);
-  bool same = true;
-  std::string failure;
-  for (off_t offset = 0; same;) {
-    const ssize_t got_a = file_system.Pread(fd_a, buffer_a.data(), buffer_a.size(), offset);
-    const ssize_t got_b = file_system.Pread(fd_b, buffer_b.data(), buffer_b.size(), offset);
-    if (got_a < 0 || got_b < 0) {
-      failure = std::strerror(errno);
-      break;
-    }
-    if (got_a != got_b || std::memcmp(buffer_a.data(), buffer_b.data(), got_a) != 0) same = false;
-    if (got_a == 0) break;
-    offset += got_a;
-  }
-  file_system.Close(fd_a);
-  file_system.Close(fd_b);
-  if (!failure.empty()) Fail("cannot compare the backup with the catalogue: " + failure);
-  if (!same) Fail("volmark.bak does not hold the catalogue file's bytes");
+// A second descriptor of `fd`, which the file table then owns; raises when
+// none can be had.
+int DuplicateOrFail(FileSystem& file_system, int fd, const std::string& path) {
+  const int copy = file_system.Dup(fd);
+  if (copy < 0) Fail("cannot keep " + path + " open: " + std::strerror(errno));
+  return copy;
 }
 
-// The new catalogue beside the old one, named for removal by a signal that
-// ends the program for as long as it exists: creating it and naming it, and
-// removing it and forgetting it, each happen with the ending signals held.
-class GuardedReplacement {
- public:
-  GuardedReplacement(FileSystem& file_system, const std::string& target) {
-    EndingSignalsHeld held;
-    replacement_.emplace(file_system, target);
-    if (!SetFileToRemoveOnSignal(RemovalSlot::kCatalogue, replacement_->path().c_str())) {
-      replacement_.reset();
-      Fail("path of the new file too long: " + target);
-    }
-  }
-  ~GuardedReplacement() {
-    EndingSignalsHeld held;
-    replacement_.reset();
-    ClearFileToRemoveOnSignal(RemovalSlot::kCatalogue);
-  }
-  GuardedReplacement(const GuardedReplacement&) = delete;
-  GuardedReplacement& operator=(const GuardedReplacement&) = delete;
-
-  ReplacementFile& file() { return *replacement_; }
-
- private:
-  std::optional<ReplacementFile> replacement_;
-};
+// The record text that slot `record` of a record file holding `file_bytes`
+// reads as: its length word's count of bytes, 00h past the end of the file.
+// Requires a length word that fits the slot (the file table's read of the
+// same slot has checked it).
+Text RecordTextIn(const std::string& file_bytes, std::int32_t record) {
+  const std::size_t offset = static_cast<std::size_t>(record - 1) * kSlotLength;
+  auto byte_at = [&](std::size_t at) -> unsigned char {
+    return at < file_bytes.size() ? static_cast<unsigned char>(file_bytes[at]) : 0;
+  };
+  const std::size_t length = byte_at(offset) | (byte_at(offset + 1) << 8);
+  Text text(length, '\0');
+  for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>(byte_at(offset + 2 + i));
+  return text;
+}
 
 void ReportDeleted(Console& console, const Text& record_text, float deleted) {
   console.MoveCursor(15, 1);
@@ -131,6 +100,22 @@ Ending RamSortRun(Program& program) {
   Console& console = program.console;
   FileTable& files = program.files;
   FileSystem& file_system = files.file_system();
+  const std::string catalogue_path = files.HostPathOf(1);
+
+  // From here to the end no other run copies or rewrites this catalogue or
+  // writes this directory's volmark.bak; what killed runs left is cleared.
+  const RunLock lock(file_system, files.DescriptorOf(1), catalogue_path);
+  RemoveLeftoverReplacements(file_system, catalogue_path);
+  RemoveLeftoverReplacements(file_system, ResolveHostPath(file_system, kBackupName));
+  // The catalogue as loaded. The backup is made of exactly these bytes, the
+  // rewrite writes only records found in them, and the catalogue is
+  // replaced only while it still holds them: another program's change to
+  // the catalogue, or to volmark.bak, is never lost or written.
+  const std::string loaded_bytes = ReadWholeFile(file_system, lock.catalogue_fd(), catalogue_path);
+  struct stat catalogue_info;
+  if (file_system.Fstat(lock.catalogue_fd(), &catalogue_info) != 0) {
+    Fail("cannot examine " + catalogue_path + ": " + std::strerror(errno));
+  }
 
   IndexTable table;
   const LoadResult loaded = LoadIndexTable(console, files, table, IndexKey::kName,
@@ -149,18 +134,35 @@ Ending RamSortRun(Program& program) {
   console.Print(" to VOLMARK.BAK (for restoration if needed...)", true);
 
   // Nothing is changed unless the catalogue can be rewritten safely.
-  const std::string catalogue_path = files.HostPathOf(1);
   if (files.AccessOf(1) == FileAccess::kReadOnly) Fail("the catalogue file may not be written");
   RefuseBackupAsCatalogue(file_system, program.file_name, catalogue_path);
   files.CloseFile(1);
 
   console.Flush();
-  RunCopyCommand(console, file_system, program.file_name, kBackupName);
-  CheckSameBytes(file_system, catalogue_path, ResolveHostPath(file_system, kBackupName));
+  std::unique_ptr<ReplacementFile> backup = CopyToNewFile(
+      file_system, program.file_name, loaded_bytes, catalogue_info.st_mode, kBackupName);
+  // The backup as it lies on disk must hold exactly the catalogue's bytes
+  // before the catalogue may be replaced.
+  if (ReadWholeFile(file_system, backup->fd(), backup->path()) != loaded_bytes) {
+    Fail("volmark.bak does not hold the catalogue file's bytes");
+  }
+  console.Print(kCopiedLine, true);
+  files.AdoptRecordFile(2, DuplicateOrFail(file_system, backup->fd(), backup->path()),
+                        backup->target(), kSlotLength, FileAccess::kReadOnly);
 
-  files.OpenRecordFile(2, kBackupName, 80);
-  GuardedReplacement replacement(file_system, catalogue_path);
-  files.OpenRecordFileAtHostPath(1, replacement.file().path(), 80);
+  ReplacementOptions options;
+  options.follow_links = true;  // a link to the catalogue stays a link
+  options.mode = catalogue_info.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID);
+  options.keep_owner = true;
+  options.owner = catalogue_info.st_uid;
+  options.group = catalogue_info.st_gid;
+  options.slot = RemovalSlot::kCatalogue;
+  ReplacementFile replacement(file_system, catalogue_path, options);
+  // The new backup takes its name now; its directory is flushed with the
+  // catalogue's at the end when the two share one.
+  backup->Commit(DirectoryOf(backup->target()) != DirectoryOf(replacement.target()));
+  files.AdoptRecordFile(1, DuplicateOrFail(file_system, replacement.fd(), replacement.path()),
+                        replacement.path(), kSlotLength, FileAccess::kReadWrite);
   files.WriteRecord(1, 1, PlaceholderHeader());
 
   console.SetColour(15);
@@ -177,7 +179,12 @@ Ending RamSortRun(Program& program) {
   std::int32_t in_block = 0;
   for (int entry = 1; entry <= count; ++entry) {
     const std::int16_t record = table.RecordNumber(static_cast<std::size_t>(entry));
-    if (record != 0) record_text = files.ReadRecord(2, record);
+    if (record != 0) {
+      record_text = files.ReadRecord(2, record);
+      if (record_text != RecordTextIn(loaded_bytes, record)) {
+        Fail("volmark.bak changed during the rewrite");
+      }
+    }
     if (HasDeleteMark(record_text)) {
       deleted += 1;
       ReportDeleted(console, record_text, deleted);
@@ -199,7 +206,21 @@ Ending RamSortRun(Program& program) {
   files.WriteRecord(1, 1, BuildControlHeader(written, 0, amount_sum, carried_value, " "));
   files.Sync(1);
   files.CloseAll();
-  replacement.file().Commit();
+
+  // Last, the catalogue must still be the file that was loaded, holding the
+  // same bytes: a record that the catalogue's own program added or changed
+  // meanwhile would otherwise be lost.
+  struct stat named;
+  if (file_system.Stat(replacement.target(), &named) != 0) {
+    Fail("cannot examine " + replacement.target() + ": " + std::strerror(errno));
+  }
+  if (named.st_dev != catalogue_info.st_dev || named.st_ino != catalogue_info.st_ino) {
+    Fail(replacement.target() + " was replaced during the run");
+  }
+  if (ReadWholeFile(file_system, lock.catalogue_fd(), catalogue_path) != loaded_bytes) {
+    Fail(replacement.target() + " was changed during the run");
+  }
+  replacement.Commit(true);
   return Ending::kFinished;
 }
 

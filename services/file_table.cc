@@ -149,6 +149,23 @@ void FileTable::OpenRecordFileAtHostPath(int number, const std::string& path,
   files_[number] = std::move(file);
 }
 
+void FileTable::AdoptRecordFile(int number, int fd, const std::string& path,
+                                std::int32_t record_length, FileAccess access) {
+  if (number < kFirstNumber || number > kLastNumber || IsOpen(number) || record_length < 1) {
+    file_system_.Close(fd);
+    CheckFreeNumber(number, IsOpen(number));
+    Fail("bad record length " + std::to_string(record_length));
+  }
+  auto file = std::make_unique<OpenFile>();
+  file->kind = OpenFile::Kind::kRecord;
+  file->fd = fd;
+  file->access = access;
+  file->host_path = path;
+  file->record_length = record_length;
+  file->end_of_file = false;
+  files_[number] = std::move(file);
+}
+
 Text FileTable::ReadRecord(int number, std::int32_t record) {
   OpenFile& file = Get(number);
   if (file.kind != OpenFile::Kind::kRecord) Fail(FileLabel(number) + " is not a record file");
@@ -315,6 +332,8 @@ bool FileTable::IsOpen(int number) const {
 FileAccess FileTable::AccessOf(int number) const { return Get(number).access; }
 
 const std::string& FileTable::HostPathOf(int number) const { return Get(number).host_path; }
+
+int FileTable::DescriptorOf(int number) const { return Get(number).fd; }
 
 void FileTable::WriteOut(int number, std::size_t count) {
   OpenFile& file = *files_[number];

@@ -49,6 +49,14 @@ class FileTable {
   // case resolution): for files the program makes itself.
   void OpenRecordFileAtHostPath(int number, const std::string& path, std::int32_t record_length);
 
+  // Adopts the open descriptor `fd` (owned by the table from now on, also
+  // when this raises) as record file `number` with slots of
+  // `record_length` bytes and access `access`, named `path`: for files the
+  // program creates itself and writes only through their first descriptor.
+  // Raises for a bad or busy number or a record length below 1.
+  void AdoptRecordFile(int number, int fd, const std::string& path, std::int32_t record_length,
+                       FileAccess access);
+
   // Record `record` (1 or more) of record file `number`: 0 to R - 2 bytes,
   // those past the end of the file 00h. Sets the end-of-file indicator to
   // whether any byte of the length word or text lay past the end. Raises
@@ -105,6 +113,9 @@ class FileTable {
   // The host path under which open file `number` was opened; raises when
   // it is not open.
   const std::string& HostPathOf(int number) const;
+  // The descriptor of open file `number`, still the table's; raises when it
+  // is not open.
+  int DescriptorOf(int number) const;
 
   FileSystem& file_system() { return file_system_; }
 

@@ -4,8 +4,9 @@
 // (EIO, or ENOSPC for writes), is cut short (writes), or fails together with
 // every later call of its kind. After each run the catalogue file is either
 // byte for byte the original or the complete sorted result, a success is
-// always the sorted result, volmark.bak holds the original once the copy has
-// been made, and no other file is left in the directory. The listing job,
+// always the sorted result, volmark.bak is either the earlier backup,
+// untouched, or the original (always the original once the catalogue is
+// sorted), and no other file is left in the directory. The listing job,
 // swept the same way, never changes the catalogue file, and a listing that
 // finishes is complete.
 #include <gtest/gtest.h>
@@ -58,10 +59,10 @@ std::string Original() {
 struct CleanRun {
   std::string sorted;
   Counts counts{};
-  // The counts when the new catalogue file is made, the backup copied and
-  // checked: a fault after this point finds volmark.bak complete.
-  Counts at_new_file{};
 };
+
+// What an earlier run left as volmark.bak: a failed run must keep it.
+constexpr const char* kEarlierBackup = "the backup of an earlier run";
 
 Counts CountsOf(const FaultyFileSystem& faulty) {
   Counts counts{};
@@ -73,18 +74,10 @@ CleanRun RunClean(const std::string& original) {
   CleanRun clean;
   InProcessProgram program;
   WriteFile(program.dir() / "volmark.dat", original);
+  WriteFile(program.dir() / "volmark.bak", kEarlierBackup);
   PosixFileSystem real;
   FaultyFileSystem faulty(real);
-  bool seen = false;
-  faulty.SetOpenFilter([&](const std::string&, int flags) {
-    if ((flags & O_EXCL) && !seen) {
-      seen = true;
-      clean.at_new_file = CountsOf(faulty);
-    }
-    return 0;
-  });
   EXPECT_EQ(program.Run({"volmark.dat"}, faulty), 0);
-  EXPECT_TRUE(seen);
   clean.counts = CountsOf(faulty);
   clean.sorted = ReadFile(program.dir() / "volmark.dat");
   EXPECT_NE(clean.sorted, original);
@@ -114,6 +107,7 @@ void RunWithFault(const std::string& original, const CleanRun& clean, FsCall cal
 
   InProcessProgram program;
   WriteFile(program.dir() / "volmark.dat", original);
+  WriteFile(program.dir() / "volmark.bak", kEarlierBackup);
   PosixFileSystem real;
   FaultyFileSystem faulty(real);
   switch (kind) {
@@ -145,10 +139,11 @@ void RunWithFault(const std::string& original, const CleanRun& clean, FsCall cal
     if (intact || sorted) ++tally.failed_cleanly;
   }
 
-  const bool after_copy = nth > clean.at_new_file[index] ||
-                          (call == FsCall::kOpen && nth == clean.at_new_file[index]);
-  if (sorted || after_copy || exit_code == 0) {
-    EXPECT_EQ(ReadFile(program.dir() / "volmark.bak"), original) << "the backup lost the original";
+  // The earlier backup goes only when the new one, complete, takes its name.
+  const std::string backup = ReadFile(program.dir() / "volmark.bak");
+  EXPECT_TRUE(backup == kEarlierBackup || backup == original) << "volmark.bak damaged";
+  if (sorted || exit_code == 0) {
+    EXPECT_EQ(backup, original) << "the catalogue was replaced without its backup";
   }
 
   // A removal that keeps failing cannot take the unfinished new file away.
