@@ -59,8 +59,8 @@ Ending DiskIndexRun(Program& program) {
     PartitionSort(14, 3, 3, bound_stack, table.Block(), 14, static_cast<std::uint16_t>(count));
   }
 
-  files.CloseAll();
-  files.OpenRecordFile(1, program.file_name, 80);
+  // The catalogue stays open as loaded: reopening it by name could read the
+  // loaded record numbers from another file that took the name meanwhile.
 
   const std::optional<Text> answer =
       ReadKeyboardLine(console, "Enter filename to write disk index to: ");
