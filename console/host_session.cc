@@ -41,6 +41,53 @@ HeldHost held;
 
 constexpr char kOutputReset[] = "\x1b[0m\x1b[?7h\x1b[?25h";
 
+// The signals whose default action ends the program and that come from
+// outside the program's own instructions. SIGPIPE and SIGXFSZ are left out:
+// they are ignored (see InstallSignalHandling). SIGABRT is here because
+// abort() unblocks it itself, while a SIGABRT sent from outside must wait
+// like the others.
+constexpr int kAsynchronousEndingSignals[] = {
+    SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM,
+    SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
+
+// The faults of the program's own instructions: they cannot be held back or
+// ignored (the instruction would fault again), so they are always handled
+// and then passed on with their default action.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+
+template <typename Action>
+void ForEachAsynchronousEndingSignal(Action action) {
+  for (int signal_number : kAsynchronousEndingSignals) action(signal_number);
+  // The real-time signals that the C library leaves to programs.
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) action(signal_number);
+}
+
+sigset_t AsynchronousEndingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  ForEachAsynchronousEndingSignal([&set](int signal_number) { sigaddset(&set, signal_number); });
+  return set;
+}
+
+sigset_t NoSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  return set;
+}
+
 void WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t written = ::write(fd, data, size);
@@ -74,15 +121,15 @@ void OnEndingSignal(int signal_number) {
   ::signal(signal_number, SIG_DFL);
   Unblock(signal_number);
   ::raise(signal_number);
-  // A fault (SIGSEGV) comes back here only to return to the faulting
-  // instruction, which now meets the default action.
+  // A fault (SIGSEGV, SIGBUS, ...) comes back here only to return to the
+  // faulting instruction, which now meets the default action.
   errno = saved_errno;
 }
 
-void Install(int signal_number, void (*handler)(int), int flags) {
+void Install(int signal_number, void (*handler)(int), int flags, const sigset_t& mask) {
   struct sigaction action {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
+  action.sa_mask = mask;
   action.sa_flags = flags;
   ::sigaction(signal_number, &action, nullptr);
 }
@@ -113,7 +160,7 @@ void OnStop(int signal_number) {
   // Continued, or never stopped: the system drops a stop signal for a
   // process group with no shell to continue it. Either way, take the
   // terminal again (SIGCONT's handler may have done so already).
-  Install(signal_number, OnStop, SA_RESTART);
+  Install(signal_number, OnStop, SA_RESTART, NoSignals());
   TakeTerminalAgain();
   errno = saved_errno;
 }
@@ -122,10 +169,11 @@ void OnResize(int) { held.redraw_requested = 1; }
 
 // Installs `handler` unless the signal was ignored when the program started
 // (as nohup leaves SIGHUP).
-void InstallUnlessIgnored(int signal_number, void (*handler)(int), int flags) {
+void InstallUnlessIgnored(int signal_number, void (*handler)(int), int flags,
+                          const sigset_t& mask = NoSignals()) {
   struct sigaction old {};
   if (::sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
-  Install(signal_number, handler, flags);
+  Install(signal_number, handler, flags, mask);
 }
 
 }  // namespace
@@ -135,13 +183,19 @@ void InstallSignalHandling() {
   held.installed = 1;
   // A way out past the program's own end (exit() from anywhere) restores too.
   std::atexit(RestoreTerminal);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    InstallUnlessIgnored(signal_number, OnEndingSignal, 0);
-  }
-  for (int signal_number : {SIGSEGV, SIGABRT}) Install(signal_number, OnEndingSignal, 0);
+  // While one ending signal is handled, the others wait: the handler is not
+  // cut short before the terminal is back and the new files are gone.
+  const sigset_t ending = AsynchronousEndingSignals();
+  ForEachAsynchronousEndingSignal(
+      [&ending](int signal_number) { InstallUnlessIgnored(signal_number, OnEndingSignal, 0, ending); });
+  for (int signal_number : kFaultSignals) Install(signal_number, OnEndingSignal, 0, ending);
+  // A write to a pipe whose reader is gone, or past the file size limit,
+  // would end the program with the terminal raw and a new file left behind;
+  // ignored, the write fails instead and the failure takes its ordinary way.
+  for (int signal_number : {SIGPIPE, SIGXFSZ}) ::signal(signal_number, SIG_IGN);
   InstallUnlessIgnored(SIGTSTP, OnStop, SA_RESTART);
-  Install(SIGCONT, OnContinue, SA_RESTART);
-  Install(SIGWINCH, OnResize, SA_RESTART);
+  Install(SIGCONT, OnContinue, SA_RESTART, NoSignals());
+  Install(SIGWINCH, OnResize, SA_RESTART, NoSignals());
 }
 
 bool EnterRawMode(int fd) {
@@ -203,9 +257,7 @@ void ClearFileToRemoveOnSignal(RemovalSlot slot) {
 }
 
 EndingSignalsHeld::EndingSignalsHeld() {
-  sigset_t ending;
-  sigemptyset(&ending);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, signal_number);
+  const sigset_t ending = AsynchronousEndingSignals();
   sigprocmask(SIG_BLOCK, &ending, &previous_);
 }
 

@@ -3,11 +3,17 @@
 // removed when a signal from outside ends the program.
 //
 // Guarantees, once InstallSignalHandling() has run:
-// - SIGINT, SIGTERM, SIGHUP, SIGQUIT: the file to remove (if one is set) is
-//   removed, the terminal is restored, and the program ends by that same
-//   signal. Nothing else is written. A signal ignored at start stays ignored.
-// - SIGSEGV, SIGABRT: the same, then the signal is passed on with its default
-//   action (core dump and all).
+// - Every signal from outside whose default action ends the program (SIGINT,
+//   SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+//   SIGPROF, SIGXCPU, SIGIO, SIGSTKFLT, SIGPWR and the real-time signals):
+//   the files to remove (those set) are removed, the terminal is restored,
+//   and the program ends by that same signal. Nothing else is written. A
+//   signal ignored at start stays ignored.
+// - The faults SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP and SIGSYS: the same,
+//   then the signal is passed on with its default action (core dump and all).
+// - SIGPIPE and SIGXFSZ are ignored: a write to a pipe with no reader or past
+//   the file size limit fails with an error, which the program reports as any
+//   failed write, instead of ending it.
 // - SIGTSTP: the terminal is given back, then the program stops. SIGCONT takes
 //   it again (raw mode, when the program is in the foreground) and asks for a
 //   full redraw, as does SIGWINCH (the terminal's size changed).
@@ -62,9 +68,10 @@ bool SetFileToRemoveOnSignal(RemovalSlot slot, const char* path);
 // No file in `slot` is to be removed any more (it is in place or gone).
 void ClearFileToRemoveOnSignal(RemovalSlot slot);
 
-// Holds SIGINT, SIGTERM, SIGHUP and SIGQUIT back while it lives, so that a
-// file and its naming for removal come and go together; a signal that
-// arrives meanwhile is delivered when the object goes.
+// Holds every ending signal from outside (the first group above) back while
+// it lives, so that a file and its naming for removal come and go together;
+// a signal that arrives meanwhile is delivered when the object goes. The
+// faults are not held: they cannot wait.
 class EndingSignalsHeld {
  public:
   EndingSignalsHeld();

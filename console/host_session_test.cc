@@ -7,9 +7,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace quiv {
 namespace {
@@ -47,6 +49,24 @@ std::string ScratchFile(const char* name) {
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
+// Every signal whose default action ends the program, apart from SIGPIPE and
+// SIGXFSZ (ignored); the faults last.
+std::vector<int> EndingSignals() {
+  std::vector<int> signals = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGABRT, SIGUSR1,
+                              SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+                              SIGSTKFLT, SIGPWR};
+  for (int real_time = SIGRTMIN; real_time <= SIGRTMAX; ++real_time) signals.push_back(real_time);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) signals.push_back(fault);
+  return signals;
+}
+constexpr std::size_t kFaults = 6;
+
+std::vector<int> AsynchronousEndingSignals() {
+  std::vector<int> signals = EndingSignals();
+  signals.resize(signals.size() - kFaults);
+  return signals;
+}
+
 // Runs `body` in a child that holds `terminal` raw and has `path` named for
 // removal; returns the child's wait status.
 template <typename Body>
@@ -72,22 +92,66 @@ int RunHolding(const PseudoTerminal& terminal, const std::string& path, bool arm
 }
 
 TEST(HostSessionTest, EndingSignalRestoresRemovesAndEndsBySignal) {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV}) {
+  for (int signal_number : EndingSignals()) {
     PseudoTerminal terminal;
     ASSERT_GE(terminal.terminal, 0);
     const std::string before = terminal.Settings();
     const std::string path = ScratchFile("ending");
-    const int status =
-        RunHolding(terminal, path, true, [signal_number] { ::raise(signal_number); });
+    const std::string backup = ScratchFile("ending_backup");
+    const int status = RunHolding(terminal, path, true, [signal_number, &backup] {
+      if (!SetFileToRemoveOnSignal(RemovalSlot::kBackup, backup.c_str())) ::_exit(12);
+      ::raise(signal_number);
+    });
     ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << signal_number << " status " << status;
     EXPECT_EQ(WTERMSIG(status), signal_number);
     EXPECT_FALSE(Exists(path)) << "signal " << signal_number;
+    EXPECT_FALSE(Exists(backup)) << "signal " << signal_number;
     EXPECT_EQ(terminal.Settings(), before) << "signal " << signal_number;
     char written[64] = {};
     const ssize_t got = ::read(terminal.master, written, sizeof written - 1);
     EXPECT_NE(std::string(written, got > 0 ? static_cast<std::size_t>(got) : 0).find("\x1b[?25h"),
               std::string::npos);
   }
+}
+
+// A real fault, not a raised one: the handler returns to the faulting
+// instruction, which then meets the default action.
+TEST(HostSessionTest, RealFaultRestoresRemovesAndEndsByTheFault) {
+  PseudoTerminal terminal;
+  ASSERT_GE(terminal.terminal, 0);
+  const std::string before = terminal.Settings();
+  const std::string path = ScratchFile("fault");
+  const int status = RunHolding(terminal, path, true, [] {
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  EXPECT_FALSE(Exists(path));
+  EXPECT_EQ(terminal.Settings(), before);
+}
+
+TEST(HostSessionTest, BrokenPipeAndFileSizeLimitMakeTheWriteFail) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    InstallSignalHandling();
+    ::raise(SIGPIPE);
+    ::raise(SIGXFSZ);
+    int ends[2];
+    if (::pipe(ends) != 0) ::_exit(10);
+    ::close(ends[0]);
+    if (::write(ends[1], "x", 1) != -1 || errno != EPIPE) ::_exit(11);
+    const rlimit small{1, 1};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const std::string path = ScratchFile("size_limit");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+    const bool too_big = ::write(fd, "xy", 2) == 1 && ::write(fd, "y", 1) == -1 && errno == EFBIG;
+    ::unlink(path.c_str());
+    ::_exit(too_big ? 0 : 12);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(HostSessionTest, ClearedFileStaysAndOrderlyRestoreGivesSettingsBack) {
@@ -115,16 +179,43 @@ TEST(HostSessionTest, ClearedFileStaysAndOrderlyRestoreGivesSettingsBack) {
 }
 
 TEST(HostSessionTest, SignalIgnoredAtStartStaysIgnored) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::signal(SIGHUP, SIG_IGN);
-    InstallSignalHandling();
-    ::raise(SIGHUP);
-    ::_exit(0);
+  for (int signal_number : AsynchronousEndingSignals()) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::signal(signal_number, SIG_IGN);
+      InstallSignalHandling();
+      ::raise(signal_number);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "signal " << signal_number << " status " << status;
   }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Held back, a signal waits; when the hold ends it is delivered and the
+// named file goes.
+TEST(HostSessionTest, HeldSignalWaitsUntilTheHoldEnds) {
+  for (int signal_number : AsynchronousEndingSignals()) {
+    const std::string path = ScratchFile("held");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      InstallSignalHandling();
+      {
+        EndingSignalsHeld held;
+        if (!SetFileToRemoveOnSignal(RemovalSlot::kCatalogue, path.c_str())) ::_exit(10);
+        ::raise(signal_number);
+        if (!Exists(path)) ::_exit(11);
+      }
+      ::_exit(12);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
+        << "signal " << signal_number << " status " << status;
+    EXPECT_FALSE(Exists(path)) << "signal " << signal_number;
+  }
 }
 
 TEST(HostSessionTest, RemovalPathLongerThanTheBufferIsRefused) {
