@@ -30,12 +30,13 @@ class Console {
   // two-character key text.
   Text ReadKey();
 
-  // A key wait: draws the screen and waits until a key is pressed or the
-  // input has ended.
+  // A key wait: draws the screen and waits until a key is pressed or piped
+  // input has ended. Raises a RunTimeError when the keys cannot be read (a
+  // read error, a terminal that has hung up).
   void WaitForKey();
 
   // The next key of the keyboard line, after drawing the screen; the empty
-  // text when the input has ended.
+  // text when piped input has ended. Raises as WaitForKey does.
   Text WaitLineKey();
 
   // Draws every pending change now.

@@ -1,5 +1,7 @@
 #include "console/scripted_backend.h"
 
+#include "services/run_time_error.h"
+
 namespace quiv {
 
 void ScriptedBackend::Type(const Text& bytes) {
@@ -27,7 +29,10 @@ Text ScriptedBackend::PollKey() {
 
 Text ScriptedBackend::WaitKey() {
   std::deque<Text>& queue = keys_.empty() ? piped_ : keys_;
-  if (queue.empty()) return Text();
+  if (queue.empty()) {
+    if (!failure_.empty()) Fail(failure_);
+    return Text();
+  }
   Text key = queue.front();
   queue.pop_front();
   return key;

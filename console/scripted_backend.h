@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <string>
 
 #include "console/display.h"
 #include "console/key_source.h"
@@ -26,6 +27,11 @@ class ScriptedBackend : public Display, public KeySource {
   // Queues one key text for the waits only.
   void PipeKey(const Text& key) { piped_.push_back(key); }
 
+  // Once every queued key has been taken, the waits raise a RunTimeError
+  // for `cause`, as they do when a terminal hangs up or the input fails;
+  // polls keep finding no key.
+  void FailWhenEmpty(const std::string& cause) { failure_ = cause; }
+
   // Runs before every non-waiting poll; it may queue keys.
   void set_before_poll(std::function<void()> hook) { before_poll_ = std::move(hook); }
 
@@ -43,13 +49,15 @@ class ScriptedBackend : public Display, public KeySource {
 
   // Takes the next typed key; the empty text when none is queued.
   Text PollKey() override;
-  // Takes the next typed or piped key; the empty text when none is queued.
+  // Takes the next typed or piped key; the empty text when none is queued,
+  // or raises when FailWhenEmpty said so.
   Text WaitKey() override;
 
  private:
   std::deque<Text> keys_;
   std::deque<Text> piped_;
   std::function<void()> before_poll_;
+  std::string failure_;
   int bells_ = 0;
   int polls_ = 0;
   bool finished_ = false;

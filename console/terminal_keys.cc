@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "console/host_session.h"
+#include "services/run_time_error.h"
 
 namespace quiv {
 
@@ -17,10 +19,15 @@ TerminalKeys::TerminalKeys(int fd, KeyDecoder decoder) : fd_(fd), decoder_(std::
 TerminalKeys::~TerminalKeys() { RestoreTerminal(); }
 
 bool TerminalKeys::ReadInput(int timeout_ms) {
-  if (at_end_) return false;
+  if (!failure_.empty()) return false;
   pollfd waiting{fd_, POLLIN, 0};
   const int ready = ::poll(&waiting, 1, timeout_ms);
-  if (ready <= 0) return false;  // time passed, or a signal came
+  if (ready == 0) return false;  // the time passed
+  if (ready < 0) {
+    if (errno == EINTR || errno == EAGAIN) return false;  // a signal came
+    Lost(std::string("cannot wait for the keyboard: ") + std::strerror(errno));
+    return false;
+  }
   char bytes[256];
   const ssize_t got = ::read(fd_, bytes, sizeof bytes);
   if (got > 0) {
@@ -29,9 +36,19 @@ bool TerminalKeys::ReadInput(int timeout_ms) {
     return true;
   }
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
-  at_end_ = true;  // end of input or a hang-up
-  decoder_.Expire();
+  // A terminal has no normal end: no bytes (or EIO) is a hang-up.
+  if (got == 0 || errno == EIO) {
+    Lost("the terminal has hung up");
+  } else {
+    Lost(std::string("cannot read the keyboard: ") + std::strerror(errno));
+  }
   return false;
+}
+
+void TerminalKeys::Lost(std::string cause) {
+  failure_ = std::move(cause);
+  // What was typed before stays a key: a lone Esc is one now.
+  decoder_.Expire();
 }
 
 void TerminalKeys::ExpireIfPaused() {
@@ -55,7 +72,7 @@ Text TerminalKeys::PollKey() {
   for (;;) {
     ExpireIfPaused();
     if (auto key = decoder_.Next()) return std::move(*key);
-    if (!decoder_.HoldsPartial() || at_end_) return Text();
+    if (!decoder_.HoldsPartial() || !failure_.empty()) return Text();
     const auto left = kEscapePause - (std::chrono::steady_clock::now() - last_byte_);
     const int timeout_ms =
         static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
@@ -66,7 +83,7 @@ Text TerminalKeys::PollKey() {
 Text TerminalKeys::WaitKey() {
   for (;;) {
     if (auto key = decoder_.Next()) return std::move(*key);
-    if (at_end_) return Text();
+    if (!failure_.empty()) Fail(failure_);
     int timeout_ms = -1;
     if (decoder_.HoldsPartial()) {
       const auto left = kEscapePause - (std::chrono::steady_clock::now() - last_byte_);

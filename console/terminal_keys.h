@@ -1,11 +1,15 @@
 // Keys from standard input when it is a terminal: the terminal is put in raw
 // mode (keys typed ahead are kept), its bytes are decoded into key texts and
-// queued. The host session gives the terminal back on every way out.
+// queued. The host session gives the terminal back on every way out. A
+// terminal has no normal end of input: once it has hung up or cannot be
+// read, the waits raise a RunTimeError (after the keys read before), while
+// polls keep finding no key.
 #ifndef QUIVSORT_CONSOLE_TERMINAL_KEYS_H_
 #define QUIVSORT_CONSOLE_TERMINAL_KEYS_H_
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include "console/key_decoder.h"
 #include "console/key_source.h"
@@ -31,7 +35,9 @@ class TerminalKeys : public KeySource {
   // Esc): then for the rest of the pause after its last byte, at most
   // kEscapePause, after which an Esc is a key and is returned.
   Text PollKey() override;
-  // Waits for a key; the empty text when the terminal has gone (hang-up).
+  // Waits for a key. Raises a RunTimeError once the terminal has hung up or
+  // cannot be read and every key read before has been taken; never returns
+  // the empty text.
   Text WaitKey() override;
 
   // `hook` is called on every poll and whenever a wait wakes without a key
@@ -46,10 +52,12 @@ class TerminalKeys : public KeySource {
   // Ends a partial sequence whose pause has passed.
   void ExpireIfPaused();
   void Idle();
+  // The terminal cannot be read any more, for `cause`.
+  void Lost(std::string cause);
 
   int fd_;
   KeyDecoder decoder_;
-  bool at_end_ = false;
+  std::string failure_;  // why the terminal cannot be read; empty while it can
   std::chrono::steady_clock::time_point last_byte_{};
   std::function<void()> idle_hook_;
 };

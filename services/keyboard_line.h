@@ -11,7 +11,7 @@
 // of ASCII letters and digits), Home, End move; Backspace deletes before the
 // cursor (at the start: under it); Del deletes under the cursor; Tab enters
 // blanks until the cursor stands at a multiple of 8 characters; Ctrl-End
-// erases to the end; Esc erases the line; Enter, or the end of the input,
+// erases to the end; Esc erases the line; Enter, or the end of piped input,
 // ends the line; Ctrl-C (key 3) or Ctrl-Break (0, 0) breaks it off. Left,
 // Right, Ctrl-Left, Ctrl-Right, Home, End, Ctrl-End, Esc and Enter switch
 // insert mode off. F1-F12 are ignored; every other key sounds the bell, and
@@ -49,8 +49,10 @@ inline constexpr const char* kBreakText = "*Break*";
 // Returns the answer (0-255 bytes, letters as typed; empty for an empty or
 // blank line), or nothing when the user broke the line off with Ctrl-C or
 // Ctrl-Break. In that case the line is ended as by Enter and "*Break*" is
-// printed ending its line; the caller then ends the program at once. Never
-// raises.
+// printed ending its line; the caller then ends the program at once.
+// Raises a RunTimeError when the keys cannot be read (a read error, or a
+// terminal that hangs up): the text typed so far is never taken as an
+// answer.
 std::optional<Text> ReadKeyboardLine(Console& console, const Text& prompt);
 
 // The answer taken from the finished `line` by the rules above, or nothing

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/screen_text.h"
 #include "console/scripted_backend.h"
+#include "services/run_time_error.h"
 
 namespace quiv {
 namespace {
@@ -109,6 +110,24 @@ TEST_F(KeyboardLineTest, EmptyLineAndEndOfInput) {
   EXPECT_EQ(Read(), "abc");
   EXPECT_EQ(RowTrimmed(screen(), 2), "P? abc");
   EXPECT_EQ(Cursor(), std::make_pair(3, 1));
+}
+
+// Keys that cannot be read end the line with a run-time error, whatever was
+// typed: half a name, a refused line on its way to being asked again, or
+// nothing at all. The text typed stays on the screen, unanswered.
+TEST_F(KeyboardLineTest, FailingInputIsAnErrorNotAnAnswer) {
+  for (const Text& typed : {Text("list.t"), Text("a,b\rlis"), Text("")}) {
+    RecordingBackend backend;
+    Console console(backend, backend);
+    backend.Type(typed);
+    backend.FailWhenEmpty("the terminal has hung up");
+    EXPECT_THROW(ReadKeyboardLine(console, "P"), RunTimeError) << typed;
+    EXPECT_EQ(backend.keys_left(), 0u);
+  }
+  backend_.Type("list.t");
+  backend_.FailWhenEmpty("the terminal has hung up");
+  EXPECT_THROW(Read(), RunTimeError);
+  EXPECT_EQ(RowTrimmed(screen(), 1), "P? list.t");
 }
 
 TEST_F(KeyboardLineTest, EditingKeys) {
