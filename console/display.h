@@ -1,6 +1,11 @@
 // Where the screen model is drawn. A display never changes the screen; it
 // shows it. The console tells it of every change and asks it to draw
 // everything before a key wait, before other programs' work and at the end.
+//
+// A display that cannot write (standard output full, a pipe whose reader is
+// gone, a terminal that hung up) does not stop the run: the run's files
+// matter more than its screen, so the run goes on to its end, and the display
+// remembers its first failure for the program to report as its outcome.
 #ifndef QUIVSORT_CONSOLE_DISPLAY_H_
 #define QUIVSORT_CONSOLE_DISPLAY_H_
 
@@ -23,6 +28,19 @@ class Display {
 
   // The program ends (every end but a signal): leaves the final screen shown.
   virtual void Finish(const Screen& screen) = 0;
+
+  // The errno value of the first write of the screen that failed; 0 while
+  // every write has succeeded.
+  int write_error() const { return write_error_; }
+
+ protected:
+  // Keeps `error` unless a failure is kept already.
+  void NoteWriteError(int error) {
+    if (write_error_ == 0) write_error_ = error;
+  }
+
+ private:
+  int write_error_ = 0;
 };
 
 }  // namespace quiv

@@ -13,8 +13,8 @@ class PlainDisplay : public Display {
   explicit PlainDisplay(int fd) : fd_(fd) {}
 
   void Flush(const Screen& screen) override { (void)screen; }
-  // Writes the final screen text (see ScreenAsText); write failures are
-  // ignored, as there is nobody left to tell.
+  // Writes the final screen text (see ScreenAsText); a failure is kept as
+  // write_error().
   void Finish(const Screen& screen) override;
 
  private:

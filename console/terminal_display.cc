@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "console/host_session.h"
+#include "console/write_fully.h"
 #include "services/code_page.h"
 
 namespace quiv {
@@ -132,22 +132,20 @@ std::string TerminalDisplay::DrawingStream(const Frame* before, const Frame& aft
 }
 
 void TerminalDisplay::Draw(const Frame& frame) {
+  held_ = nullptr;
+  // After a failed write the terminal's state is unknown and it is likely
+  // gone (hung up): nothing more is written to it.
+  if (write_error() != 0) return;
   if (TakeRedrawRequest()) {
     known_ = false;
     QuerySize();
   }
   const std::string stream = DrawingStream(known_ ? &drawn_ : nullptr, frame, rows_, columns_);
-  std::size_t done = 0;
-  while (done < stream.size()) {
-    const ssize_t written = ::write(fd_, stream.data() + done, stream.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;  // nobody to tell; the next full redraw repairs
-    done += static_cast<std::size_t>(written);
-  }
+  const int error = WriteFully(fd_, stream);
+  NoteWriteError(error);
   drawn_ = frame;
-  known_ = done == stream.size();
+  known_ = error == 0;
   ever_drawn_ = true;
-  held_ = nullptr;
   last_draw_ = std::chrono::steady_clock::now();
 }
 
@@ -159,19 +157,14 @@ void TerminalDisplay::Changed(const Screen& screen) {
 void TerminalDisplay::Flush(const Screen& screen) { Draw(FrameOf(screen)); }
 
 void TerminalDisplay::Bell(int count) {
-  const std::string bells(static_cast<std::size_t>(std::max(count, 0)), '\a');
-  std::size_t done = 0;
-  while (done < bells.size()) {
-    const ssize_t written = ::write(fd_, bells.data() + done, bells.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    done += static_cast<std::size_t>(written);
-  }
+  if (write_error() != 0 || count <= 0) return;
+  NoteWriteError(WriteFully(fd_, std::string(static_cast<std::size_t>(count), '\a')));
 }
 
 void TerminalDisplay::Finish(const Screen& screen) { Draw(FrameOf(screen)); }
 
 void TerminalDisplay::CatchUp() {
+  if (write_error() != 0) return;
   if (TakeRedrawRequest()) {
     known_ = false;
     QuerySize();

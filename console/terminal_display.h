@@ -11,6 +11,7 @@
 // smaller than 80 x 25 shows what fits, clipped: rows are never wrapped and
 // the terminal never scrolls. After a signal asks for it (resize, continue
 // after stop) the next drawing clears the terminal and draws everything.
+// After the first write that fails it writes nothing more (write_error()).
 #ifndef QUIVSORT_CONSOLE_TERMINAL_DISPLAY_H_
 #define QUIVSORT_CONSOLE_TERMINAL_DISPLAY_H_
 

@@ -1,6 +1,10 @@
 #include "console/terminal_display.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <string>
 #include <vector>
@@ -205,6 +209,35 @@ TEST(TerminalDisplayTest, SmallerTerminalsShowWhatFitsWithoutWrapping) {
       EXPECT_EQ(terminal.At(1, 81).background, -1);  // beyond the screen: untouched
     }
   }
+}
+
+// Once a write has failed the terminal is taken for gone: the failure is
+// kept, and nothing more is written even when the descriptor would take it.
+TEST(TerminalDisplayTest, AfterAFailedWriteNothingMoreIsWritten) {
+  const int fd = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(fd, 0);
+  Screen screen = SampleScreen();
+  TerminalDisplay display(fd);
+  EXPECT_EQ(display.write_error(), 0);
+  display.Flush(screen);
+  EXPECT_EQ(display.write_error(), ENOSPC);
+
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
+  ASSERT_EQ(::dup2(ends[1], fd), fd);
+  screen.MoveCursor(1, 1);
+  screen.Print(Text("changed"), false);
+  display.Changed(screen);
+  display.Bell(2);
+  display.CatchUp();
+  display.Flush(screen);
+  display.Finish(screen);
+  char buffer[16];
+  EXPECT_EQ(::read(ends[0], buffer, sizeof buffer), -1);
+  EXPECT_EQ(errno, EAGAIN);
+  EXPECT_EQ(display.write_error(), ENOSPC);
+  for (int end : {fd, ends[0], ends[1]}) ::close(end);
 }
 
 }  // namespace
