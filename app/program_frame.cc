@@ -1,28 +1,23 @@
 #include "app/program_frame.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <string>
+#include <new>
+#include <string_view>
 
 #include "app/catalogue_check.h"
+#include "console/write_fully.h"
 #include "services/run_time_error.h"
 
 namespace quiv {
 
 namespace {
 
-void LogCause(const Program& program, const RunTimeError& error) {
+// One line "quivsort: <cause>" on the error log, written in pieces so that
+// nothing is allocated: the cause may be that memory has run out.
+void LogCause(const Program& program, const char* cause) {
   if (program.error_log_fd < 0) return;
-  std::string line = "quivsort: ";
-  line += error.what();
-  line += '\n';
-  std::size_t done = 0;
-  while (done < line.size()) {
-    ssize_t written = ::write(program.error_log_fd, line.data() + done, line.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    done += static_cast<std::size_t>(written);
+  for (std::string_view piece : {std::string_view("quivsort: "), std::string_view(cause),
+                                 std::string_view("\n")}) {
+    if (WriteFully(program.error_log_fd, piece) != 0) return;
   }
 }
 
@@ -32,16 +27,24 @@ void CloseAllQuietly(FileTable& files) {
   try {
     files.CloseAll();
   } catch (const RunTimeError&) {
+  } catch (const std::bad_alloc&) {
   }
 }
 
-void ErrorHandler(Program& program, const RunTimeError& error) {
-  LogCause(program, error);
-  Console& console = program.console;
-  console.ClearScreen();
-  console.Print("The QUIVSORT program could not function...", true);
-  console.Print("Press any key to return to QUIV", true);
-  console.WaitForKey();
+void ErrorHandler(Program& program, const char* cause) {
+  LogCause(program, cause);
+  // The handler's own screen and key wait can fail too: memory may still be
+  // short, or the terminal may have hung up (the key wait then raises). The
+  // run has failed already; the handler then simply ends.
+  try {
+    Console& console = program.console;
+    console.ClearScreen();
+    console.Print("The QUIVSORT program could not function...", true);
+    console.Print("Press any key to return to QUIV", true);
+    console.WaitForKey();
+  } catch (const RunTimeError&) {
+  } catch (const std::bad_alloc&) {
+  }
   CloseAllQuietly(program.files);
 }
 
@@ -49,10 +52,10 @@ void ErrorHandler(Program& program, const RunTimeError& error) {
 
 int RunProgram(Program& program) {
   Console& console = program.console;
-  console.ClearScreen();
-  console.SetColour(10);
-  console.Print("QUIV 7.5e Sorting module", true);
   try {
+    console.ClearScreen();
+    console.SetColour(10);
+    console.Print("QUIV 7.5e Sorting module", true);
     console.Print("Processing: ", false);
     console.Print(program.command_tail, true);
     const Ending ending = CheckCatalogueAndRun(program);
@@ -67,7 +70,12 @@ int RunProgram(Program& program) {
     }
     return kExitFinished;
   } catch (const RunTimeError& error) {
-    ErrorHandler(program, error);
+    ErrorHandler(program, error.what());
+    return kExitError;
+  } catch (const std::bad_alloc&) {
+    // Lack of memory anywhere in the run is a run-time error like any other:
+    // the files are the old ones, as with every failure before the rename.
+    ErrorHandler(program, "not enough memory");
     return kExitError;
   }
 }
