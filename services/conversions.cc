@@ -1,6 +1,7 @@
 #include "services/conversions.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "services/run_time_error.h"
@@ -22,6 +23,13 @@ long double RoundHalfEven(long double value) {
 // `value` rounded to nearest, ties to even, checked against [low, high].
 long double RoundedWithin(long double value, long double low, long double high,
                           const char* cause) {
+  // Counters and sums are whole numbers nearly always: those need no
+  // rounding, and the x87 steps of the general case cost more than the
+  // record transfers they sit between.
+  if (value >= low && value <= high &&
+      static_cast<long double>(static_cast<std::int64_t>(value)) == value) {
+    return value;
+  }
   if (!std::isfinite(value)) Fail(cause);
   const long double rounded = RoundHalfEven(value);
   if (!(rounded >= low && rounded <= high)) Fail(cause);
@@ -64,6 +72,16 @@ std::int32_t IntegerQuotient(std::int32_t dividend, std::int32_t divisor) {
 int CompareIntegers(std::int32_t a, std::int32_t b) { return (a > b) - (a < b); }
 
 std::int32_t AddToAmountSum(std::int32_t sum, double value) {
+  // A whole amount adds exactly, in plain integers: the case of nearly
+  // every record, and the rounding below then has nothing to do.
+  if (value >= -2147483648.0 && value <= 2147483647.0) {
+    const auto whole = static_cast<std::int64_t>(value);
+    const std::int64_t total = sum + whole;
+    if (static_cast<double>(whole) == value && total >= std::numeric_limits<std::int32_t>::min() &&
+        total <= std::numeric_limits<std::int32_t>::max()) {
+      return static_cast<std::int32_t>(total);
+    }
+  }
   // The addition is rounded once to the 64-bit significand, then the
   // conversion rounds the sum by itself.
   return ToInt32(Widen(sum) + static_cast<long double>(value));

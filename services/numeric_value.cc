@@ -46,6 +46,17 @@ void CheckTypeMark(char mark, double value, bool whole) {
 // most 18 digits). Raises when it is too large for a double; gives 0 or a
 // subnormal when it is too small.
 double DecimalToDouble(std::uint64_t significand, long exponent) {
+  // A significand and a power of ten that are both exact doubles give the
+  // nearest double in one multiplication or division: the amounts and band
+  // codes of a catalogue, read once per record, all take this way.
+  static constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr std::uint64_t kExactSignificands = std::uint64_t{1} << 53;
+  if (significand < kExactSignificands && exponent >= -22 && exponent <= 22) {
+    const double exact = static_cast<double>(significand);
+    return exponent >= 0 ? exact * kExactPowers[exponent] : exact / kExactPowers[-exponent];
+  }
   const std::string digits = std::to_string(significand);
   // The magnitude lies in [10^(order-1), 10^order).
   const long order = static_cast<long>(digits.size()) + exponent;
