@@ -18,6 +18,7 @@ constexpr int kFirstNumber = 1;
 constexpr int kLastNumber = 255;
 constexpr std::size_t kOutputBlock = 512;
 constexpr std::size_t kLengthWord = 2;
+constexpr std::size_t kSmallSlot = 256;  // slots up to this size need no heap
 constexpr std::int64_t kLargestOffset = 0xFFFFFFFFLL;  // offsets are 32-bit
 constexpr mode_t kNewFileMode = 0666;                  // less the umask
 
@@ -172,13 +173,23 @@ Text FileTable::ReadRecord(int number, std::int32_t record) {
   const std::int64_t offset = SlotOffset(number, record, file.record_length);
   if (file.access == FileAccess::kWriteOnly) Fail(FileLabel(number) + " is open for writing only");
 
-  // The whole slot in one read; what the file lacks stays 00h.
+  // The whole slot in one read; what the file lacks stays 00h. Slots of
+  // the catalogue's size are read onto the stack, so that a record costs
+  // its one read and the text it returns, nothing more.
   const std::int64_t room = file.record_length;
   const std::size_t size = static_cast<std::size_t>(std::clamp<std::int64_t>(
       room, kLengthWord, kLengthWord + std::numeric_limits<std::uint16_t>::max()));
-  std::string slot(size, '\0');
-  const ssize_t got = file_system_.Pread(file.fd, slot.data(), size, static_cast<off_t>(offset));
+  char small_slot[kSmallSlot];
+  std::string large_slot;
+  char* slot = small_slot;
+  if (size > kSmallSlot) {
+    large_slot.assign(size, '\0');
+    slot = large_slot.data();
+  }
+  const ssize_t got = file_system_.Pread(file.fd, slot, size, static_cast<off_t>(offset));
   if (got < 0) Fail(Cause(FileLabel(number) + ": cannot read record " + std::to_string(record)));
+  const std::size_t have = static_cast<std::size_t>(got);
+  if (have < size) std::memset(slot + have, 0, size - have);
 
   const std::int64_t length =
       static_cast<unsigned char>(slot[0]) | (static_cast<unsigned char>(slot[1]) << 8);
@@ -188,7 +199,7 @@ Text FileTable::ReadRecord(int number, std::int32_t record) {
   }
   CheckTextLength(static_cast<std::size_t>(length));
   file.end_of_file = got < static_cast<ssize_t>(kLengthWord) + length;
-  return slot.substr(kLengthWord, static_cast<std::size_t>(length));
+  return Text(slot + kLengthWord, static_cast<std::size_t>(length));
 }
 
 void FileTable::WriteRecord(int number, std::int32_t record, const Text& text) {
@@ -205,18 +216,25 @@ void FileTable::WriteRecord(int number, std::int32_t record, const Text& text) {
   }
   if (file.access == FileAccess::kReadOnly) Fail(FileLabel(number) + " is open for reading only");
 
-  std::string bytes;
-  bytes.reserve(kLengthWord + text.size());
-  bytes.push_back(static_cast<char>(text.size() & 0xFF));
-  bytes.push_back(static_cast<char>((text.size() >> 8) & 0xFF));
-  bytes += text;
-  const ssize_t put =
-      file_system_.Pwrite(file.fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-  if (put != static_cast<ssize_t>(bytes.size())) {
+  // The length word and the text in one write, gathered on the stack for
+  // slots of the catalogue's size.
+  const std::size_t total = kLengthWord + text.size();
+  char small_bytes[kSmallSlot];
+  std::string large_bytes;
+  char* bytes = small_bytes;
+  if (total > kSmallSlot) {
+    large_bytes.resize(total);
+    bytes = large_bytes.data();
+  }
+  bytes[0] = static_cast<char>(text.size() & 0xFF);
+  bytes[1] = static_cast<char>((text.size() >> 8) & 0xFF);
+  std::memcpy(bytes + kLengthWord, text.data(), text.size());
+  const ssize_t put = file_system_.Pwrite(file.fd, bytes, total, static_cast<off_t>(offset));
+  if (put != static_cast<ssize_t>(total)) {
     const std::string cause =
         put < 0 ? Cause(FileLabel(number) + ": cannot write record " + std::to_string(record))
                 : FileLabel(number) + ": record " + std::to_string(record) + " written short (" +
-                      std::to_string(put) + " of " + std::to_string(bytes.size()) + " bytes)";
+                      std::to_string(put) + " of " + std::to_string(total) + " bytes)";
     Discard(number);
     Fail(cause);
   }
