@@ -168,8 +168,10 @@ Ending RamSortRun(Program& program) {
   console.SetColour(15);
   console.MoveCursor(9, 1);
   console.Print("Now re-writing sorted file...", true);
-  float written = 1;
-  float position = 1;
+  // Counts of records, at most 4501: whole numbers that a single holds
+  // exactly. `deleted` is shown, so it stays the single that is printed.
+  std::int32_t written = 1;
+  std::int32_t position = 1;
   float deleted = 0;
   std::int32_t amount_sum = 0;
   const std::int32_t step = IntegerQuotient(ToInt32(static_cast<float>(count)), 10);
@@ -190,20 +192,21 @@ Ending RamSortRun(Program& program) {
       ReportDeleted(console, record_text, deleted);
     } else {
       written += 1;
-      files.WriteRecord(1, ToInt32(written), record_text);
+      files.WriteRecord(1, written, record_text);
       amount_sum = AddToAmountSum(amount_sum, NumericValue(MiddlePart(record_text, 15, 9)));
     }
     position += 1;
     if (step > 0 && ++in_block == step) {
       in_block = 0;
-      UpdateMeter(console, 9, kMeterColumn, position, static_cast<float>(count));
+      UpdateMeter(console, 9, kMeterColumn, static_cast<float>(position), static_cast<float>(count));
     }
   }
   // With nothing loaded there is no share of work to show.
   if (count >= 1) UpdateMeter(console, 9, kMeterColumn, static_cast<float>(count), static_cast<float>(count));
 
   const float carried_value = ToSingle(ReadCarriedValue(program.header_text));
-  files.WriteRecord(1, 1, BuildControlHeader(written, 0, amount_sum, carried_value, " "));
+  files.WriteRecord(1, 1,
+                    BuildControlHeader(static_cast<float>(written), 0, amount_sum, carried_value, " "));
   files.Sync(1);
   files.CloseAll();
 

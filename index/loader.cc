@@ -1,5 +1,7 @@
 #include "index/loader.h"
 
+#include <cstdint>
+
 #include "catalog/marks.h"
 #include "console/progress_meter.h"
 #include "services/conversions.h"
@@ -22,11 +24,15 @@ Text KeyOf(const Text& record_text, IndexKey key) {
 LoadResult LoadIndexTable(Console& console, FileTable& files, IndexTable& table, IndexKey key,
                           float estimate, float step, int meter_row) {
   LoadResult result;
+  // The record to read next, twice: as the single that the meter is drawn
+  // from, and as the integer it always equals (at most 4502), which the
+  // reads and the entries take.
   float next_record = 2;
+  std::int32_t record = 2;
   bool stopped = false;
   while (!stopped) {
     for (float in_block = 0; in_block < step; in_block += 1) {
-      const Text record_text = files.ReadRecord(1, ToInt32(next_record));
+      const Text record_text = files.ReadRecord(1, record);
       if (key == IndexKey::kBandCode && console.ReadKey() == kEsc) {
         result.escaped = true;
         result.next_record = next_record;
@@ -36,13 +42,14 @@ LoadResult LoadIndexTable(Console& console, FileTable& files, IndexTable& table,
         stopped = true;
         break;
       }
-      const int entry = ToInt32(next_record - 1);
+      const int entry = record - 1;
       if (entry > static_cast<int>(IndexTable::kCapacity)) {
         Fail("more data records than the index table holds");
       }
-      table.SetRecordNumber(static_cast<std::size_t>(entry), ToInt16(next_record));
+      table.SetRecordNumber(static_cast<std::size_t>(entry), static_cast<std::int16_t>(record));
       FixedFieldCopy(KeyOf(record_text, key), table.Key(static_cast<std::size_t>(entry)));
       next_record += 1;
+      record += 1;
     }
     UpdateMeter(console, meter_row, kMeterColumn, next_record + 1, estimate);
   }
