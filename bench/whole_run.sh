@@ -1,56 +1,62 @@
 #!/usr/bin/env bash
-# Times a whole sort run on a catalogue of 4500 data records without a
-# terminal, side by side in the same run with `cp` of the same file and GNU
-# `sort` ordering the same records as text lines by their first 12 bytes,
-# and counts the run's system calls with strace.
+# Whole sort runs on catalogues of 4500 data records without a terminal,
+# each timed side by side with its partner in interleaved rounds (medians):
+#   - the sort run beside the transfer limit (bench/transfer_limit: the same
+#     per-record reads and writes and one fsync, nothing else);
+#   - a catalogue of 4500 equal names beside one of 4500 distinct names;
+#   - with QUIV_BASELINE=/path/to/an/older/quivsort, the run beside that
+#     build's run of the same catalogue;
+# then a user's cp + GNU sort + sync of the same data, and the run's system
+# calls counted with strace.
 #
-#   bash bench/whole_run.sh [REPEATS]
+#   bash bench/whole_run.sh [ROUNDS]
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-repeats="${1:-20}"
-build="$top/build"
-[ -x "$build/quivsort" ] || { cmake --preset default >/dev/null && cmake --build --preset default; }
+rounds="${1:-40}"
+build="${QUIV_BUILD:-$top/build}"
+if [ ! -x "$build/quivsort" ] || [ ! -x "$build/bench/side_by_side" ]; then
+  cmake --preset default >/dev/null && cmake --build --preset default
+fi
+quivsort="$build/quivsort"
+side="$build/bench/side_by_side"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/quivsort-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
-"$build/tools/make_sample_catalogue" "$work/original.dat" 4500 7
-# The same records as text lines, for GNU sort.
-"$build/tools/show_catalogue" "$work/original.dat" 2 | cut -c8- > "$work/lines.txt"
-
-now() { date +%s%N; }
-run_quivsort() {
-  cp "$work/original.dat" "$work/run/VOLMARK.DAT"
-  (cd "$work/run" && "$build/quivsort" volmark.dat </dev/null >/dev/null)
-}
 mkdir -p "$work/run"
+"$build/tools/make_sample_catalogue" "$work/sample.dat" 4500 7
+"$build/tools/make_sample_catalogue" "$work/distinct.dat" 4500 7 distinct
+"$build/tools/make_sample_catalogue" "$work/equal.dat" 4500 7 equal
+echo "catalogues: 4500 data records, $(stat -c %s "$work/sample.dat") bytes; $rounds rounds each"
 
-measure() {  # name, command...
-  local name="$1"; shift
-  "$@"  # warm up
-  local start end
-  start=$(now)
-  for _ in $(seq "$repeats"); do "$@"; done
-  end=$(now)
-  echo $(( (end - start) / repeats / 1000 ))
-}
+echo "the sort run beside the least its transfers can cost:"
+"$side" "$rounds" "$work/sample.dat" "$work/run" \
+  "transfer limit=$build/bench/transfer_limit {}" "sort run=$quivsort volmark.dat"
 
-copy_only() { cp "$work/original.dat" "$work/run/COPY.DAT"; }
-sort_lines() { LC_ALL=C sort -s -k1.1,1.12 "$work/lines.txt" > "$work/sorted.txt"; }
+echo "4500 equal names beside 4500 distinct names:"
+"$side" "$rounds" "$work/distinct.dat" "$work/run" \
+  "distinct names=$quivsort volmark.dat" "equal names=@$work/equal.dat $quivsort volmark.dat"
 
-t_cp=$(measure cp copy_only)
-t_sort=$(measure sort sort_lines)
-t_copy_and_run=$(measure quivsort run_quivsort)
-# The run's own time: take out the cp that restores the catalogue each time.
-t_run=$(( t_copy_and_run - t_cp ))
+if [ -n "${QUIV_BASELINE:-}" ]; then
+  echo "this build beside $QUIV_BASELINE:"
+  "$side" "$rounds" "$work/sample.dat" "$work/run" \
+    "baseline=$QUIV_BASELINE volmark.dat" "this build=$quivsort volmark.dat"
+fi
 
-echo "records: 4500 data records, $(stat -c %s "$work/original.dat") bytes; $repeats repeats"
-echo "quivsort sort run : ${t_run} us"
-echo "cp of the file    : ${t_cp} us   (run / cp = $(awk "BEGIN{printf \"%.1f\", $t_run/$t_cp}"))"
-echo "GNU sort of lines : ${t_sort} us   (run / sort = $(awk "BEGIN{printf \"%.2f\", $t_run/$t_sort}"))"
+# What a user would do by hand: copy the file, sort its records as text
+# lines by their first 12 bytes, flush.
+"$build/tools/show_catalogue" "$work/sample.dat" 2 | cut -c8- > "$work/lines.txt"
+cat > "$work/by_hand.sh" <<EOS
+#!/bin/sh
+cp "$work/sample.dat" "$work/run/COPY.DAT" && LC_ALL=C sort -s -k1.1,1.12 "$work/lines.txt" > "$work/run/SORTED.TXT" && sync
+EOS
+chmod +x "$work/by_hand.sh"
+echo "the sort run beside cp + GNU sort + sync:"
+"$side" "$rounds" "$work/sample.dat" "$work/run" \
+  "cp + sort + sync=$work/by_hand.sh" "sort run=$quivsort volmark.dat"
 
 if command -v strace >/dev/null; then
-  cp "$work/original.dat" "$work/run/VOLMARK.DAT"
-  (cd "$work/run" && strace -f -c -o "$work/strace.txt" "$build/quivsort" volmark.dat </dev/null >/dev/null)
+  cp "$work/sample.dat" "$work/run/VOLMARK.DAT"
+  (cd "$work/run" && strace -f -c -o "$work/strace.txt" "$quivsort" volmark.dat </dev/null >/dev/null)
   echo "system calls of one run (strace -c):"
-  grep -E 'pread64|pwrite64| write$| read$|openat|fsync|rename|total' "$work/strace.txt" | sed 's/^/  /'
+  grep -E 'pread64|pwrite64| write$| read$|openat|fsync|rename|flock|total' "$work/strace.txt" | sed 's/^/  /'
 fi

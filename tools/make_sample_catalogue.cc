@@ -2,7 +2,11 @@
 // with realistic names (some of them equal), amounts, band codes and a few
 // records marked deleted.
 //
-//   make_sample_catalogue PATH [ENTRIES [SEED]]
+//   make_sample_catalogue PATH [ENTRIES [SEED [NAMES]]]
+//
+// NAMES chooses the names: "sample" (the default, realistic and some of
+// them equal), "distinct" (every name different) or "equal" (all the same).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,11 +47,16 @@ void WriteRecord(std::ofstream& out, const std::string& text) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s PATH [ENTRIES [SEED]]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s PATH [ENTRIES [SEED [sample|distinct|equal]]]\n", argv[0]);
     return 2;
   }
   const int entries = argc > 2 ? std::atoi(argv[2]) : 300;
   const unsigned seed = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 1987;
+  const std::string names = argc > 4 ? argv[4] : "sample";
+  if (names != "sample" && names != "distinct" && names != "equal") {
+    std::fprintf(stderr, "NAMES must be sample, distinct or equal\n");
+    return 2;
+  }
   if (entries < 9 || entries > 4500) {
     std::fprintf(stderr, "ENTRIES must be 9 to 4500\n");
     return 2;
@@ -77,6 +86,14 @@ int main(int argc, char** argv) {
     std::string name = pick(kFirst);
     const std::string second = pick(kSecond);
     if (!second.empty()) name += " " + second;
+    if (names == "equal") name = "ATLAS VOL 1";
+    // A number in base 26 behind a letter of the sample's name: distinct.
+    if (names == "distinct") {
+      name = name.substr(0, 1);
+      for (int n = i, digits = 0; digits < 4; n /= 26, ++digits) name += static_cast<char>('A' + n % 26);
+      std::shuffle(name.begin() + 1, name.end(), random);
+      name += std::to_string(i);
+    }
     const int amount = std::uniform_int_distribution<int>(0, 4)(random) == 0
                            ? 0
                            : std::uniform_int_distribution<int>(1, 25000)(random);
