@@ -1,0 +1,156 @@
+// Every signal that ends a program by default, sent from outside to the
+// built program while it sorts 4500 records on a real terminal (a tmux pane
+// of the test's own). The pane's shell runs one sort per signal and records
+// the terminal's settings (stty -g) before and after each. The test sends
+// the signal as soon as a new file shows up beside the catalogue, so that
+// it lands while the run is writing. After each run: the terminal's
+// settings are back, no new file is left, the catalogue is its original
+// bytes or the complete sorted result, and the run ended by that very
+// signal. SIGPIPE and SIGXFSZ are ignored by the program: that run finishes.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tests/quivsort_runner.h"
+#include "tests/test_files.h"
+#include "tests/tmux_session.h"
+
+namespace {
+
+using namespace quiv::terminal_testing;
+namespace qt = quiv::testing;
+
+std::string Original() {
+  std::vector<std::string> records = {qt::MarkedHeader("7")};
+  unsigned state = 4242;
+  for (int i = 0; i < 4500; ++i) {
+    state = state * 1103515245u + 12345u;
+    std::string name;
+    for (int c = 0; c < 8; ++c) name.push_back(static_cast<char>('A' + (state >> (c * 3 + 5)) % 26));
+    records.push_back(qt::DataRecord(name, std::to_string(i % 1000), std::to_string(i % 150),
+                                     i % 89 == 0 ? '\xB1' : '.'));
+  }
+  return qt::CatalogueBytes(records);
+}
+
+std::vector<int> Signals() {
+  std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,   SIGQUIT, SIGABRT, SIGUSR1,
+                              SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+                              SIGSTKFLT, SIGPWR};
+  for (int real_time = SIGRTMIN; real_time <= SIGRTMAX; ++real_time) signals.push_back(real_time);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) signals.push_back(fault);
+  for (int ignored : {SIGPIPE, SIGXFSZ}) signals.push_back(ignored);
+  return signals;
+}
+
+bool Ignored(int signal_number) { return signal_number == SIGPIPE || signal_number == SIGXFSZ; }
+
+// Names in `directory` other than the catalogue and its backup.
+std::vector<std::string> OtherFiles(const fs::path& directory) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(directory, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "volmark.dat" && name != "volmark.bak") names.push_back(name);
+  }
+  return names;
+}
+
+// The line "N STATUS" that the pane's shell wrote for signal N, or "".
+std::string StatusOf(const fs::path& statuses, int signal_number) {
+  const std::string prefix = std::to_string(signal_number) + " ";
+  for (const std::string& line : Lines(ReadFile(statuses)))
+    if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+  return "";
+}
+
+TEST(EndingSignalsTest, EachEndingSignalOnATerminalRestoresItAndLeavesNoNewFile) {
+  Scratch scratch;
+  const fs::path run = scratch / "run", control = scratch / "control";
+  fs::create_directories(run);
+  fs::create_directories(control);
+  const std::string original = Original();
+  std::string sorted;
+  {
+    qt::ScratchDir clean;
+    qt::WriteFile(clean / "volmark.dat", original);
+    ASSERT_EQ(qt::RunQuivsort({"volmark.dat"}, clean.path()).exit_code, 0);
+    sorted = qt::ReadFile(clean / "volmark.dat");
+    ASSERT_NE(sorted, original);
+  }
+  qt::WriteFile((control / "original").string(), original);
+
+  const std::vector<int> signals = Signals();
+  std::string list;
+  for (int signal_number : signals) list += " " + std::to_string(signal_number);
+  const std::string c = Quote(control.string());
+  // For each signal: a fresh catalogue, the settings before, the program
+  // (its process id published first), its status, the settings after; then
+  // wait for the test to check the files.
+  const std::string script =
+      "ulimit -c 0; cd " + Quote(run.string()) + " || exit; for n in" + list +
+      "; do rm -f volmark.bak; cp " + c + "/original volmark.dat; stty -g > " + c +
+      "/before.$n; sh -c 'echo $$ > \"$1\"/pid.tmp; mv \"$1\"/pid.tmp \"$1\"/pid.'$n'; exec \"$2\" "
+      "volmark.dat' - " + c + " " + Quote(QUIV_PROGRAM) + "; echo \"$n $?\" >> " + c +
+      "/statuses; stty -g > " + c + "/after.$n; while [ ! -e " + c +
+      "/checked.$n ]; do sleep 0.01; done; done; echo all runs done; exec sleep 60";
+  Tmux tmux(80, 25, script);
+
+  int during_write = 0, ended_first = 0;
+  for (int signal_number : signals) {
+    SCOPED_TRACE("signal " + std::to_string(signal_number));
+    const fs::path pid_file = control / ("pid." + std::to_string(signal_number));
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(pid_file); }, 10000ms)) << tmux.Capture();
+    const pid_t program = std::atoi(ReadFile(pid_file).c_str());
+    ASSERT_GT(program, 0);
+    const fs::path statuses = control / "statuses";
+    // As soon as a new file stands beside the catalogue (or the program has
+    // ended), the signal.
+    bool seen = false;
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (!seen && StatusOf(statuses, signal_number).empty() &&
+           std::chrono::steady_clock::now() < limit) {
+      seen = !OtherFiles(run).empty();
+    }
+    if (seen) ::kill(program, signal_number);
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(control / ("after." + std::to_string(signal_number))) &&
+                                       !ReadFile(control / ("after." + std::to_string(signal_number))).empty(); },
+                          10000ms))
+        << tmux.Capture();
+
+    const std::string status = StatusOf(statuses, signal_number);
+    const std::string catalogue = qt::ReadFile((run / "volmark.dat").string());
+    if (status == "0") {
+      ++ended_first;
+      EXPECT_TRUE(Ignored(signal_number) || !seen) << "a finished run, though signalled";
+      EXPECT_EQ(catalogue, sorted);
+    } else {
+      ++during_write;
+      EXPECT_FALSE(Ignored(signal_number)) << "status " << status;
+      EXPECT_EQ(status, std::to_string(128 + signal_number));
+      EXPECT_TRUE(catalogue == original || catalogue == sorted)
+          << "the catalogue is neither the original nor sorted";
+    }
+    if (catalogue == sorted) {
+      EXPECT_EQ(qt::ReadFile((run / "volmark.bak").string()), original);
+    }
+    EXPECT_EQ(ReadFile(control / ("after." + std::to_string(signal_number))),
+              ReadFile(control / ("before." + std::to_string(signal_number))));
+    EXPECT_TRUE(OtherFiles(run).empty()) << "left behind: " << OtherFiles(run).front();
+    std::ofstream(control / ("checked." + std::to_string(signal_number))) << "\n";
+  }
+  EXPECT_TRUE(tmux.WaitForText("all runs done")) << tmux.Capture();
+  EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1");
+  std::cout << "[ signals  ] " << signals.size() << " signals on a terminal: " << during_write
+            << " ended the run while it wrote, " << ended_first << " runs finished (" << 2
+            << " of the signals are ignored)\n";
+  EXPECT_GE(during_write, static_cast<int>(signals.size()) / 2);
+}
+
+}  // namespace
