@@ -70,19 +70,26 @@ int DuplicateOrFail(FileSystem& file_system, int fd, const std::string& path) {
   return copy;
 }
 
-// The record text that slot `record` of a record file holding `file_bytes`
-// reads as: its length word's count of bytes, 00h past the end of the file.
-// Requires a length word that fits the slot (the file table's read of the
-// same slot has checked it).
-Text RecordTextIn(const std::string& file_bytes, std::int32_t record) {
+// Whether `record_text` is what slot `record` of a record file holding
+// `file_bytes` reads as: its length word's count of bytes, 00h past the end
+// of the file.
+bool IsRecordIn(const std::string& file_bytes, std::int32_t record, const Text& record_text) {
   const std::size_t offset = static_cast<std::size_t>(record - 1) * kSlotLength;
+  const std::size_t length = record_text.size();
+  if (offset + 2 + length <= file_bytes.size()) {
+    return static_cast<unsigned char>(file_bytes[offset]) == (length & 0xFF) &&
+           static_cast<unsigned char>(file_bytes[offset + 1]) == (length >> 8) &&
+           std::memcmp(file_bytes.data() + offset + 2, record_text.data(), length) == 0;
+  }
+  // A slot that reaches past the end of the file.
   auto byte_at = [&](std::size_t at) -> unsigned char {
     return at < file_bytes.size() ? static_cast<unsigned char>(file_bytes[at]) : 0;
   };
-  const std::size_t length = byte_at(offset) | (byte_at(offset + 1) << 8);
-  Text text(length, '\0');
-  for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>(byte_at(offset + 2 + i));
-  return text;
+  if (static_cast<std::size_t>(byte_at(offset) | (byte_at(offset + 1) << 8)) != length) return false;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (byte_at(offset + 2 + i) != static_cast<unsigned char>(record_text[i])) return false;
+  }
+  return true;
 }
 
 void ReportDeleted(Console& console, const Text& record_text, float deleted) {
@@ -183,7 +190,7 @@ Ending RamSortRun(Program& program) {
     const std::int16_t record = table.RecordNumber(static_cast<std::size_t>(entry));
     if (record != 0) {
       record_text = files.ReadRecord(2, record);
-      if (record_text != RecordTextIn(loaded_bytes, record)) {
+      if (!IsRecordIn(loaded_bytes, record, record_text)) {
         Fail("volmark.bak changed during the rewrite");
       }
     }
