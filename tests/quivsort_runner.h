@@ -24,15 +24,17 @@ struct RunResult {
   std::string err;
 };
 
-// Runs `program` with `arguments` in `directory`, `input` on standard
-// input (a pipe), standard output and standard error captured (pipes).
-inline RunResult Run(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::string& directory, const std::string& input = "") {
+// Runs `program` with `arguments` in `directory`, standard output and
+// standard error captured (pipes). Standard input is `input_fd` when it is
+// not -1, else a pipe holding `input`.
+inline RunResult RunWithInput(const std::string& program, const std::vector<std::string>& arguments,
+                              const std::string& directory, const std::string& input,
+                              int input_fd) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (::pipe(in_pipe) != 0 || ::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
   pid_t pid = ::fork();
   if (pid == 0) {
-    ::dup2(in_pipe[0], 0);
+    ::dup2(input_fd >= 0 ? input_fd : in_pipe[0], 0);
     ::dup2(out_pipe[1], 1);
     ::dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
@@ -76,6 +78,13 @@ inline RunResult Run(const std::string& program, const std::vector<std::string>&
   ::waitpid(pid, &status, 0);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+// Runs `program` with `arguments` in `directory`, `input` on standard
+// input (a pipe), standard output and standard error captured (pipes).
+inline RunResult Run(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& directory, const std::string& input = "") {
+  return RunWithInput(program, arguments, directory, input, -1);
 }
 
 #ifdef QUIV_PROGRAM
