@@ -3,25 +3,32 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "index/key_order.h"
 #include "services/run_time_error.h"
 
 namespace quiv {
 namespace {
 
-// Tallies: the sort reports each comparison and exchange of two different
-// positions to one of these. NoTally compiles to nothing.
+// Tallies: the sort reports what it does to one of these. NoTally compiles
+// to nothing; CountingTally adds to the caller's SortTally. The counted and
+// the uncounted sort are the same code.
 struct NoTally {
-  static constexpr bool kCounts = false;
-  void Compared() {}
+  void Compared(std::uint64_t = 1) {}
   void Exchanged() {}
+  void Tested(std::uint64_t = 1) {}
+  void Labelled(std::uint64_t) {}
 };
 
 struct CountingTally {
-  static constexpr bool kCounts = true;
   SortTally& tally;
-  void Compared() { ++tally.comparisons; }
+  void Compared(std::uint64_t n = 1) { tally.comparisons += n; }
   void Exchanged() { ++tally.exchanges; }
+  void Tested(std::uint64_t n = 1) { tally.label_tests += n; }
+  void Labelled(std::uint64_t n) { tally.labelled += n; }
 };
 
 // Key orders. Each compares keys by pointer to their first byte, and can
@@ -45,6 +52,9 @@ struct Keys12 {
     if (high != v.high) return high < v.high;
     return key_order_detail::Ordered4(p + 8) < v.low;
   }
+  bool Equal(const std::uint8_t* p, const Pivot& v) const {
+    return key_order_detail::Ordered8(p) == v.high && key_order_detail::Ordered4(p + 8) == v.low;
+  }
   // The same answers as Above and Below, without a branch.
   bool AboveFlat(const std::uint8_t* p, const Pivot& v) const {
     const std::uint64_t high = key_order_detail::Ordered8(p);
@@ -64,6 +74,7 @@ struct Keys3 {
   Pivot Ready(const std::uint8_t* p) const { return key_order_detail::Ordered3(p); }
   bool Above(const std::uint8_t* p, Pivot v) const { return key_order_detail::Ordered3(p) > v; }
   bool Below(const std::uint8_t* p, Pivot v) const { return key_order_detail::Ordered3(p) < v; }
+  bool Equal(const std::uint8_t* p, Pivot v) const { return key_order_detail::Ordered3(p) == v; }
   bool AboveFlat(const std::uint8_t* p, Pivot v) const { return Above(p, v); }
   bool BelowFlat(const std::uint8_t* p, Pivot v) const { return Below(p, v); }
   bool Greater(const std::uint8_t* a, const std::uint8_t* b) const { return KeyGreater3(a, b); }
@@ -75,6 +86,7 @@ struct KeysAny {
   Pivot Ready(const std::uint8_t* p) const { return p; }
   bool Above(const std::uint8_t* p, Pivot v) const { return CompareKeys(p, v, length) > 0; }
   bool Below(const std::uint8_t* p, Pivot v) const { return CompareKeys(p, v, length) < 0; }
+  bool Equal(const std::uint8_t* p, Pivot v) const { return CompareKeys(p, v, length) == 0; }
   bool AboveFlat(const std::uint8_t* p, Pivot v) const { return Above(p, v); }
   bool BelowFlat(const std::uint8_t* p, Pivot v) const { return Below(p, v); }
   bool Greater(const std::uint8_t* a, const std::uint8_t* b) const {
@@ -114,6 +126,25 @@ struct MovesAny {
   }
 };
 
+// A part lo to hi - 1 of at least 3 entries whose keys are all equal, taken
+// up at `level` (whose value is hi). Every scan passes every key, so at each
+// level the pivot goes to the part's last position: the part's last entry
+// and its middle one are exchanged, the next level holds hi - 1 and sorts
+// the part less its last entry, down to a part of two equal entries, which
+// stay. Every level from there up to the part's own then ends empty, so the
+// steps leave the part at the level below its own, with lo at hi + 1. This
+// makes those exchanges and bound-stack writes without the scans.
+template <class Exchange>
+void SortEqualPart(const Exchange& exchange, std::uint16_t* level_value, std::uint32_t& level,
+                   std::uint32_t lo, std::uint32_t hi) {
+  const std::uint32_t first_level = level;
+  for (std::uint32_t h = hi; h - lo >= 3; --h) {
+    exchange(h - 1, (lo - 1 + h) / 2);
+    level_value[++level] = static_cast<std::uint16_t>(h - 1);
+  }
+  level = first_level - 1;
+}
+
 // Parts of at least this many entries are partitioned in blocks.
 constexpr std::uint32_t kBlockedFrom = 16;
 
@@ -130,11 +161,12 @@ constexpr std::uint32_t kBlockedFrom = 16;
 // down stop. The stops are found a block of positions at a time, without a
 // branch per key, and a block looks only at positions between the two scans,
 // which have not moved. A stop found earlier may by now lie at or beyond the
-// other scan: reaching it means that the scans have met there.
-template <class Keys, class Pivot, class KeyAt, class Exchange>
+// other scan: reaching it means that the scans have met there. Every key that
+// a block looks at counts as one comparison.
+template <class Keys, class Pivot, class KeyAt, class Exchange, class Tally>
 std::uint32_t MeetInBlocks(const Keys& keys, const Pivot& pivot, const KeyAt& key,
-                           const Exchange& exchange, std::size_t size, std::uint32_t lo,
-                           std::uint32_t hi, std::uint32_t mid) {
+                           const Exchange& exchange, Tally& tally, std::size_t size,
+                           std::uint32_t lo, std::uint32_t hi, std::uint32_t mid) {
   constexpr std::uint32_t kBlock = 64;
   std::uint32_t up_stops[kBlock];
   std::uint32_t down_stops[kBlock];
@@ -150,6 +182,7 @@ std::uint32_t MeetInBlocks(const Keys& keys, const Pivot& pivot, const KeyAt& ke
   auto find_up = [&](std::uint32_t from, std::uint32_t end) {
     auto run = [&](std::uint32_t p, std::uint32_t stop) {
       if (p >= stop) return;
+      tally.Compared(stop - p);
       const std::uint8_t* k = key(p);
 #pragma GCC unroll 4
       for (; p < stop; ++p, k += size) {
@@ -167,6 +200,7 @@ std::uint32_t MeetInBlocks(const Keys& keys, const Pivot& pivot, const KeyAt& ke
   auto find_down = [&](std::uint32_t from, std::uint32_t end) {
     auto run = [&](std::uint32_t p, std::uint32_t stop) {
       if (p <= stop) return;
+      tally.Compared(p - stop);
       const std::uint8_t* k = key(p);
 #pragma GCC unroll 4
       for (; p > stop; --p, k -= size) {
@@ -216,12 +250,387 @@ std::uint32_t MeetInBlocks(const Keys& keys, const Pivot& pivot, const KeyAt& ke
 // bits (none exceeds 2 * count + 1).
 constexpr std::uint32_t kMaxCount = 32766;
 
+// ---------------------------------------------------------------------------
+// Sorting a region on labels.
+//
+// Where keys repeat, the steps go deep: a part whose pivot holds the largest
+// (or smallest) key of the part loses only a few entries per level, and the
+// scans pass long runs of keys at every level. Once partitions turn badly
+// unbalanced, the rest of the part (the region) is sorted on labels instead:
+// every entry of the region gets a 32-bit label, equal for equal keys and in
+// the order of the keys, and the steps run on an array of labels and an
+// array of entry numbers, with the exchanges done on both. The scans test
+// four labels at a time, and a summary per block of labels (a bound on its
+// largest and smallest label) lets them skip whole blocks that they would
+// pass. When the region is done, its entries are moved once to where the
+// steps put them, and entry 0 gets the entry that the last exchange moved
+// first: the same bytes as the exchanges one by one would leave.
+
+// The largest region sorted on labels: a full index table.
+constexpr std::uint32_t kLabelledCapacity = 4500;
+// Regions from this size on are sorted on labels, once partitions turn badly
+// unbalanced; smaller parts stay with the keys.
+constexpr std::uint32_t kLabelledFrom = 48;
+constexpr std::uint32_t kLabelBlock = 64;
+constexpr std::uint32_t kLabelBlocks = (kLabelledCapacity + kLabelBlock - 1) / kLabelBlock;
+// Up to this many distinct 12-byte keys are ranked by search; more by a
+// radix sort of the region.
+constexpr std::uint32_t kFewKeys = 16;
+
+// The sort's own room for a region: fixed in size, made on the stack for the
+// sort of a table that can use it, never allocated.
+struct LabelScratch {
+  alignas(16) std::int32_t label[kLabelledCapacity];
+  std::uint16_t entry[kLabelledCapacity];  // the region's entry now at each place
+  std::int32_t block_max[kLabelBlocks];  // at least the largest label of the block
+  std::int32_t block_min[kLabelBlocks];  // at most the smallest label of the block
+  // For ranking 12-byte keys.
+  std::uint16_t order[kLabelledCapacity];
+  std::uint16_t order_next[kLabelledCapacity];
+  std::uint16_t byte_count[12][256];
+  std::uint64_t few_high[kFewKeys];
+  std::uint32_t few_low[kFewKeys];
+};
+
+// Labels of 3-byte keys: the ordered value of the key itself.
+template <class KeyAt, class Tally>
+void LabelKeys(const Keys3&, LabelScratch& s, const KeyAt& key, std::uint32_t base,
+               std::uint32_t m, Tally&) {
+  for (std::uint32_t t = 0; t < m; ++t) {
+    s.label[t] = static_cast<std::int32_t>(key_order_detail::Ordered3(key(base + t)));
+  }
+}
+
+// Labels of 12-byte keys: the rank of the key among the region's distinct
+// keys.
+template <class KeyAt, class Tally>
+void LabelKeys(const Keys12&, LabelScratch& s, const KeyAt& key, std::uint32_t base,
+               std::uint32_t m, Tally& tally) {
+  using key_order_detail::Ordered4;
+  using key_order_detail::Ordered8;
+  // First try a short ordered list of the distinct keys, found by search.
+  std::uint32_t few = 0;
+  auto search = [&](std::uint64_t high, std::uint32_t low) {
+    std::uint32_t a = 0, b = few;  // the first listed key not below (high, low)
+    while (a < b) {
+      const std::uint32_t c = (a + b) / 2;
+      tally.Compared();
+      if (s.few_high[c] < high || (s.few_high[c] == high && s.few_low[c] < low)) {
+        a = c + 1;
+      } else {
+        b = c;
+      }
+    }
+    return a;
+  };
+  bool listed = true;
+  for (std::uint32_t t = 0; t < m && listed; ++t) {
+    const std::uint8_t* k = key(base + t);
+    const std::uint64_t high = Ordered8(k);
+    const std::uint32_t low = Ordered4(k + 8);
+    const std::uint32_t at = search(high, low);
+    if (at < few && s.few_high[at] == high && s.few_low[at] == low) continue;
+    if (few == kFewKeys) {
+      listed = false;
+      break;
+    }
+    for (std::uint32_t n = few; n > at; --n) {
+      s.few_high[n] = s.few_high[n - 1];
+      s.few_low[n] = s.few_low[n - 1];
+    }
+    s.few_high[at] = high;
+    s.few_low[at] = low;
+    ++few;
+  }
+  if (listed) {
+    for (std::uint32_t t = 0; t < m; ++t) {
+      const std::uint8_t* k = key(base + t);
+      s.label[t] = static_cast<std::int32_t>(search(Ordered8(k), Ordered4(k + 8)));
+    }
+    return;
+  }
+
+  // Many distinct keys: a radix sort of the region's places by key, one
+  // key byte at a time from the last, passing over bytes that every key
+  // shares; then the ranks along the sorted order.
+  std::memset(s.byte_count, 0, sizeof s.byte_count);
+  for (std::uint32_t t = 0; t < m; ++t) {
+    const std::uint8_t* k = key(base + t);
+    for (int b = 0; b < 12; ++b) ++s.byte_count[b][k[b] ^ 0x80];
+    s.order[t] = static_cast<std::uint16_t>(t);
+  }
+  std::uint16_t* from = s.order;
+  std::uint16_t* to = s.order_next;
+  for (int b = 11; b >= 0; --b) {
+    std::uint16_t* count = s.byte_count[b];
+    const std::uint8_t shared = key(base)[b] ^ 0x80;
+    if (count[shared] == m) continue;
+    std::uint32_t sum = 0;
+    for (int v = 0; v < 256; ++v) {
+      const std::uint32_t n = count[v];
+      count[v] = static_cast<std::uint16_t>(sum);
+      sum += n;
+    }
+    for (std::uint32_t n = 0; n < m; ++n) {
+      const std::uint16_t t = from[n];
+      to[count[key(base + t)[b] ^ 0x80]++] = t;
+    }
+    std::swap(from, to);
+  }
+  std::int32_t rank = 0;
+  const std::uint8_t* previous = key(base + from[0]);
+  s.label[from[0]] = 0;
+  for (std::uint32_t n = 1; n < m; ++n) {
+    const std::uint8_t* k = key(base + from[n]);
+    tally.Compared();
+    if (Ordered8(k) != Ordered8(previous) || Ordered4(k + 8) != Ordered4(previous + 8)) ++rank;
+    s.label[from[n]] = rank;
+    previous = k;
+  }
+}
+
+template <class Keys, class Tally>
+class LabelledRegion {
+ public:
+  LabelledRegion(LabelScratch& scratch, const Keys& keys, Tally& tally,
+                 std::uint16_t* level_value, std::uint8_t* scratch_slot, std::uint8_t* entry1,
+                 std::size_t key_offset)
+      : s_(scratch),
+        keys_(keys),
+        tally_(tally),
+        level_value_(level_value),
+        scratch_slot_(scratch_slot),
+        entry1_(entry1),
+        key_offset_(key_offset) {}
+
+  // Takes over the steps inside the region of positions base to end - 1,
+  // the part that level `region_level` holds, with the steps at `level`
+  // and `lo` within it; runs them until that part is done, and leaves level
+  // and lo as the steps do then (the level below, lo at end + 1).
+  void Run(std::uint32_t base, std::uint32_t end, std::uint32_t region_level,
+           std::uint32_t& level, std::uint32_t& lo) {
+    base_ = base;
+    const std::uint32_t m = end - base;
+    auto key = [&](std::uint32_t p) { return Entry(p) + key_offset_; };
+    LabelKeys(keys_, s_, key, base, m, tally_);
+    tally_.Labelled(m);
+    for (std::uint32_t t = 0; t < m; ++t) s_.entry[t] = static_cast<std::uint16_t>(t);
+    for (std::uint32_t b = 0; b * kLabelBlock < m; ++b) {
+      const std::int32_t* first = s_.label + b * kLabelBlock;
+      const std::int32_t* last = s_.label + std::min(m, (b + 1) * kLabelBlock);
+      s_.block_max[b] = *std::max_element(first, last);
+      s_.block_min[b] = *std::min_element(first, last);
+    }
+    moved_ = false;
+
+    auto exchange = [this](std::uint32_t a, std::uint32_t b) { Exchange(a, b); };
+    for (;;) {
+      const std::uint32_t hi = level_value_[level];
+      const std::uint32_t part_size = hi - lo;
+      if (part_size < 3) {
+        if (part_size == 2) {
+          tally_.Tested();
+          if (Label(lo) > Label(lo + 1)) Exchange(lo, lo + 1);
+        }
+        lo = std::uint32_t{level_value_[level]} + 1;
+        --level;
+        if (level < region_level) break;
+        continue;
+      }
+      const std::uint32_t mid = (lo - 1 + hi) / 2;
+      const std::int32_t v = Label(mid);
+      if (AllEqual(lo, hi, v)) {
+        SortEqualPart(exchange, level_value_, level, lo, hi);
+        lo = hi + 1;
+        if (level < region_level) break;
+        continue;
+      }
+      std::uint32_t i = lo - 1;
+      std::uint32_t j = hi;
+      for (;;) {
+        i = FindAbove(i + 1, j, v);
+        if (i == j) break;
+        j = FindBelow(j - 1, i, v);
+        if (j == i) break;
+        Exchange(i, j);
+      }
+      if (i > mid) --i;
+      Exchange(i, mid);
+      ++level;
+      level_value_[level] = static_cast<std::uint16_t>(i);
+    }
+
+    // Entry 0 and the region's entries as the exchanges would have left them.
+    if (moved_) std::memcpy(scratch_slot_, Entry(base + first_moved_), Moves14::size);
+    for (std::uint32_t t = 0; t < m; ++t) {
+      if (s_.entry[t] == t) continue;
+      std::uint8_t held[Moves14::size];
+      std::memcpy(held, Entry(base + t), Moves14::size);
+      std::uint32_t u = t;
+      for (;;) {
+        const std::uint32_t from = s_.entry[u];
+        s_.entry[u] = static_cast<std::uint16_t>(u);
+        if (from == t) {
+          std::memcpy(Entry(base + u), held, Moves14::size);
+          break;
+        }
+        std::memcpy(Entry(base + u), Entry(base + from), Moves14::size);
+        u = from;
+      }
+    }
+  }
+
+ private:
+  std::uint8_t* Entry(std::uint32_t p) const {
+    return entry1_ + (std::size_t{p} - 1) * Moves14::size;
+  }
+  std::int32_t Label(std::uint32_t p) const { return s_.label[p - base_]; }
+
+  void Exchange(std::uint32_t a, std::uint32_t b) {
+    if (a == b) return;
+    tally_.Exchanged();
+    const std::uint32_t ta = a - base_, tb = b - base_;
+    first_moved_ = s_.entry[ta];
+    moved_ = true;
+    std::swap(s_.label[ta], s_.label[tb]);
+    std::swap(s_.entry[ta], s_.entry[tb]);
+    Widen(ta);
+    Widen(tb);
+  }
+  // Keeps the block summary of place t a bound on the label now there.
+  void Widen(std::uint32_t t) {
+    const std::uint32_t b = t / kLabelBlock;
+    s_.block_max[b] = std::max(s_.block_max[b], s_.label[t]);
+    s_.block_min[b] = std::min(s_.block_min[b], s_.label[t]);
+  }
+
+  bool AllEqual(std::uint32_t lo, std::uint32_t hi, std::int32_t v) {
+    tally_.Tested(2);
+    if (Label(lo) != v || Label(hi - 1) != v) return false;
+    for (std::uint32_t p = lo + 1; p < hi - 1; ++p) {
+      tally_.Tested();
+      if (Label(p) != v) return false;
+    }
+    return true;
+  }
+
+  // The first position from `from` to `to` - 1 whose label is above v, or
+  // `to` when there is none.
+  std::uint32_t FindAbove(std::uint32_t from, std::uint32_t to, std::int32_t v) {
+    std::uint32_t t = from - base_;
+    const std::uint32_t e = to - base_;
+    const std::int32_t* label = s_.label;
+    for (; t < e && t % 4 != 0; ++t) {
+      tally_.Tested();
+      if (label[t] > v) return t + base_;
+    }
+#if defined(__SSE2__)
+    const __m128i vv = _mm_set1_epi32(v);
+    auto above = [&](std::uint32_t at) {
+      tally_.Tested();
+      return _mm_movemask_ps(_mm_castsi128_ps(
+          _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(label + at)), vv)));
+    };
+    while (t + 4 <= e) {
+      if (t % kLabelBlock == 0 && t + kLabelBlock <= e) {
+        const std::uint32_t b = t / kLabelBlock;
+        tally_.Tested();
+        if (s_.block_max[b] > v) {
+          for (std::uint32_t k = t; k < t + kLabelBlock; k += 4) {
+            if (const int mask = above(k)) return k + std::uint32_t(__builtin_ctz(mask)) + base_;
+          }
+          s_.block_max[b] = v;  // every label of the block is at most v
+        }
+        t += kLabelBlock;
+        continue;
+      }
+      if (const int mask = above(t)) return t + std::uint32_t(__builtin_ctz(mask)) + base_;
+      t += 4;
+    }
+#else
+    while (t % kLabelBlock == 0 && t + kLabelBlock <= e) {
+      tally_.Tested();
+      if (s_.block_max[t / kLabelBlock] > v) break;
+      t += kLabelBlock;
+    }
+#endif
+    for (; t < e; ++t) {
+      tally_.Tested();
+      if (label[t] > v) return t + base_;
+    }
+    return to;
+  }
+
+  // The last position from `from` down to `to` + 1 whose label is below v,
+  // or `to` when there is none. Requires to >= base.
+  std::uint32_t FindBelow(std::uint32_t from, std::uint32_t to, std::int32_t v) {
+    std::uint32_t t = from - base_;  // the next place to test, while t > e
+    const std::uint32_t e = to - base_;
+    const std::int32_t* label = s_.label;
+    for (; t > e && t % 4 != 3; --t) {
+      tally_.Tested();
+      if (label[t] < v) return t + base_;
+    }
+#if defined(__SSE2__)
+    const __m128i vv = _mm_set1_epi32(v);
+    // The four places at and below `top`, as a mask of those below v.
+    auto below = [&](std::uint32_t top) {
+      tally_.Tested();
+      return _mm_movemask_ps(_mm_castsi128_ps(
+          _mm_cmpgt_epi32(vv, _mm_load_si128(reinterpret_cast<const __m128i*>(label + top - 3)))));
+    };
+    while (t >= e + 4) {
+      if (t % kLabelBlock == kLabelBlock - 1 && t >= e + kLabelBlock) {
+        const std::uint32_t b = t / kLabelBlock;
+        tally_.Tested();
+        if (s_.block_min[b] < v) {
+          for (std::uint32_t k = t; k > t - kLabelBlock; k -= 4) {
+            if (const int mask = below(k)) {
+              return k - 3 + std::uint32_t(31 - __builtin_clz(std::uint32_t(mask))) + base_;
+            }
+          }
+          s_.block_min[b] = v;  // every label of the block is at least v
+        }
+        t -= kLabelBlock;
+        continue;
+      }
+      if (const int mask = below(t)) {
+        return t - 3 + std::uint32_t(31 - __builtin_clz(std::uint32_t(mask))) + base_;
+      }
+      t -= 4;
+    }
+#endif
+    for (; t > e; --t) {
+      tally_.Tested();
+      if (label[t] < v) return t + base_;
+    }
+    return to;
+  }
+
+  LabelScratch& s_;
+  const Keys keys_;
+  Tally& tally_;
+  std::uint16_t* const level_value_;
+  std::uint8_t* const scratch_slot_;
+  std::uint8_t* const entry1_;
+  const std::size_t key_offset_;
+  std::uint32_t base_ = 0;
+  bool moved_ = false;
+  std::uint16_t first_moved_ = 0;  // the region's entry that the last exchange moved first
+};
+
+// Stands for LabelledRegion where the keys or the entries cannot be sorted
+// on labels.
+struct NoLabels {
+  void Run(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t&, std::uint32_t&) {}
+};
+
 // The sort proper. Positions, levels and bounds are 16-bit values; they are
 // held in wider integers here, which changes nothing up to kMaxCount.
-template <class Keys, class Moves, class Tally>
-void Sort(const Keys keys, const Moves moves, Tally tally, std::uint16_t* level_value,
-          std::uint8_t* scratch, std::uint8_t* entry1, std::size_t key_offset,
-          std::uint32_t count) {
+template <bool kLabels, class Keys, class Moves, class Tally, class Region>
+void Sort(const Keys keys, const Moves moves, Tally& tally, Region& region,
+          std::uint16_t* level_value, std::uint8_t* scratch, std::uint8_t* entry1,
+          std::size_t key_offset, std::uint32_t count) {
   const std::size_t size = moves.size;
   // The key of position p (p >= 1).
   auto key = [&](std::uint32_t p) { return entry1 + (std::size_t{p} - 1) * size + key_offset; };
@@ -234,6 +643,9 @@ void Sort(const Keys keys, const Moves moves, Tally tally, std::uint16_t* level_
 
   std::uint32_t level = 1;
   std::uint32_t lo = 1;
+  // Badly unbalanced partitions of parts that could be sorted on labels,
+  // one after the other.
+  std::uint32_t strikes = 0;
   level_value[1] = static_cast<std::uint16_t>(count + 1);
   for (;;) {
     const std::uint32_t hi = level_value[level];
@@ -251,41 +663,45 @@ void Sort(const Keys keys, const Moves moves, Tally tally, std::uint16_t* level_
 
     const std::uint32_t mid = (lo - 1 + hi) / 2;
     const auto pivot = keys.Ready(key(mid));
-    // Upward scan over positions p to end - 1: the first whose key is
-    // greater than the pivot's, or end. It passes the pivot itself without
-    // reading it.
-    auto scan_up = [&](std::uint32_t p, std::uint32_t end) {
-      if (p <= mid && mid < end) {
-        for (; p < mid; ++p) {
+    // A part of equal keys: the first and last keys tell most parts apart.
+    auto all_equal = [&] {
+      tally.Compared(2);
+      if (!keys.Equal(key(lo), pivot) || !keys.Equal(key(hi - 1), pivot)) return false;
+      for (std::uint32_t p = lo + 1; p < hi - 1; ++p) {
+        if (p == mid) continue;
+        tally.Compared();
+        if (!keys.Equal(key(p), pivot)) return false;
+      }
+      return true;
+    };
+    if (all_equal()) {
+      SortEqualPart(exchange, level_value, level, lo, hi);
+      lo = hi + 1;
+      if (level == 0) return;
+      continue;
+    }
+
+    std::uint32_t i;
+    if (part_size < kBlockedFrom) {
+      // Upward scan over positions p to end - 1: the first whose key is
+      // greater than the pivot's, or end; it passes the pivot itself without
+      // reading it. The downward scan mirrors it.
+      auto scan_up = [&](std::uint32_t p, std::uint32_t end) {
+        for (; p < end; ++p) {
+          if (p == mid) continue;
           tally.Compared();
           if (keys.Above(key(p), pivot)) return p;
         }
-        ++p;
-      }
-      for (; p < end; ++p) {
-        tally.Compared();
-        if (keys.Above(key(p), pivot)) return p;
-      }
-      return end;
-    };
-    // Downward scan over positions p down to end + 1: the first whose key is
-    // less than the pivot's, or end.
-    auto scan_down = [&](std::uint32_t p, std::uint32_t end) {
-      if (p >= mid && mid > end) {
-        for (; p > mid; --p) {
+        return end;
+      };
+      auto scan_down = [&](std::uint32_t p, std::uint32_t end) {
+        for (; p > end; --p) {
+          if (p == mid) continue;
           tally.Compared();
           if (keys.Below(key(p), pivot)) return p;
         }
-        --p;
-      }
-      for (; p > end; --p) {
-        tally.Compared();
-        if (keys.Below(key(p), pivot)) return p;
-      }
-      return end;
-    };
-    std::uint32_t i;
-    if (Tally::kCounts || part_size < kBlockedFrom) {
+        return end;
+      };
       i = lo - 1;
       std::uint32_t j = hi;
       for (;;) {
@@ -296,12 +712,24 @@ void Sort(const Keys keys, const Moves moves, Tally tally, std::uint16_t* level_
         exchange(i, j);
       }
     } else {
-      i = MeetInBlocks(keys, pivot, key, exchange, size, lo, hi, mid);
+      i = MeetInBlocks(keys, pivot, key, exchange, tally, size, lo, hi, mid);
     }
     if (i > mid) --i;
     exchange(i, mid);
     ++level;
     level_value[level] = static_cast<std::uint16_t>(i);
+
+    if constexpr (kLabels) {
+      if (part_size >= kLabelledFrom && part_size <= kLabelledCapacity) {
+        const std::uint32_t smaller = std::min(i - lo, hi - 1 - i);
+        strikes = smaller * 16 < part_size ? strikes + 1 : 0;
+        if (strikes == 2) {
+          strikes = 0;
+          region.Run(lo, hi, level - 1, level, lo);
+          if (level == 0) return;
+        }
+      }
+    }
   }
 }
 
@@ -325,16 +753,35 @@ void SortWith(Tally tally, std::uint16_t entry_size, std::uint16_t key_start,
   const std::size_t key_offset = std::size_t{key_start} - 1;
   std::uint16_t* const levels = bound_stack.data();
 
+  auto plain = [&](auto keys, auto moves) {
+    NoLabels none;
+    Sort<false>(keys, moves, tally, none, levels, scratch, entry1, key_offset, count);
+  };
+  // The program's tables: 14-byte entries behind the scratch slot, with
+  // 12- or 3-byte keys. Their regions of repeated keys are sorted on labels.
+  if (entry_size == 14 && start_of_entry1 >= 14 && (key_length == 12 || key_length == 3)) {
+    LabelScratch room;
+    auto labelled = [&](auto keys) {
+      LabelledRegion<decltype(keys), Tally> region(room, keys, tally, levels, scratch, entry1,
+                                                   key_offset);
+      Sort<true>(keys, Moves14{}, tally, region, levels, scratch, entry1, key_offset, count);
+    };
+    if (key_length == 12) {
+      labelled(Keys12{});
+    } else {
+      labelled(Keys3{});
+    }
+    return;
+  }
   auto with_keys = [&](auto moves) {
     if (key_length == 12) {
-      Sort(Keys12{}, moves, tally, levels, scratch, entry1, key_offset, count);
+      plain(Keys12{}, moves);
     } else if (key_length == 3) {
-      Sort(Keys3{}, moves, tally, levels, scratch, entry1, key_offset, count);
+      plain(Keys3{}, moves);
     } else {
-      Sort(KeysAny{key_length}, moves, tally, levels, scratch, entry1, key_offset, count);
+      plain(KeysAny{key_length}, moves);
     }
   };
-  // Entries of 14 bytes that lie behind the scratch slot take the fast path.
   if (entry_size == 14 && start_of_entry1 >= 14) {
     with_keys(Moves14{});
   } else {

@@ -7,8 +7,19 @@
 // where the scans meet, and always sorts the lower part before the upper
 // one, keeping the bounds of waiting parts on a bound stack instead of
 // recursing. Every exchange of two entries goes through entry 0, the scratch
-// slot. It allocates nothing, moves whole entries, reads only key bytes
-// (where they lie) and writes only entries 0 to count and the bound stack.
+// slot. Its result, entry 0 and every bound-stack word are exactly what those
+// steps give; it does not recurse, allocates nothing, moves whole entries,
+// reads only key bytes (where they lie) and writes only entries 0 to count
+// and the bound stack.
+//
+// It gets there without the work that the steps spend on repeated keys.
+// A part whose keys are all equal is sorted by the exchanges and bound-stack
+// writes that the steps make on it, without the scans. For the program's
+// tables (14-byte entries, 12- or 3-byte keys), a part whose partitions turn
+// badly unbalanced is sorted on labels that stand for its keys: the steps run
+// on a fixed array of labels held on the stack (room for 4500 entries, the
+// index table's capacity; about 50 KB), with scans that pass whole blocks of
+// labels at once, and the entries are moved once to where the steps put them.
 #ifndef QUIVSORT_INDEX_PARTITION_SORT_H_
 #define QUIVSORT_INDEX_PARTITION_SORT_H_
 
@@ -23,14 +34,23 @@ namespace quiv {
 // reaches at most level count - 1 (when all keys are equal).
 constexpr std::size_t BoundStackWords(std::uint16_t count) { return count; }
 
-// What one sort did: its key comparisons of two different positions, as the
-// upward and downward scans make them one key at a time, and its exchanges of
-// two different positions. (The uncounted form finds the same scan stops a
-// block of keys at a time, and so may compare some keys that the scans would
-// not, or compare a key twice; its exchanges and its result are the same.)
+// What one sort did, as the sort ran it (the counted and the uncounted sort
+// are one code):
+//   comparisons: comparisons of one key with another, whether by a scan, in
+//     a part of two, to find a part of equal keys, or to label keys. A scan
+//     looks at keys a block at a time and counts every key that it looks at,
+//     which may include keys beyond the place where the scans meet.
+//   exchanges: the exchanges of two different positions that the steps make;
+//     the same whichever way the sort makes them.
+//   label_tests: tests of labels against the pivot's label where a part is
+//     sorted on labels: of one label, of four at once, or of a block's
+//     summary.
+//   labelled: entries given a label (each time their part is labelled).
 struct SortTally {
   std::uint64_t comparisons = 0;
   std::uint64_t exchanges = 0;
+  std::uint64_t label_tests = 0;
+  std::uint64_t labelled = 0;
 };
 
 // Sorts entries 1 to `count` of the table in `table_block`.
@@ -60,7 +80,7 @@ void PartitionSort(std::uint16_t entry_size, std::uint16_t key_start, std::uint1
                    std::uint16_t start_of_entry1, std::uint16_t count);
 
 // The same sort, adding what it did to `tally` (for tests and measurements;
-// the form above counts nothing and costs nothing for it).
+// the form above is the same code with the counting compiled out).
 void PartitionSort(std::uint16_t entry_size, std::uint16_t key_start, std::uint16_t key_length,
                    std::span<std::uint16_t> bound_stack, std::span<std::uint8_t> table_block,
                    std::uint16_t start_of_entry1, std::uint16_t count, SortTally& tally);

@@ -11,6 +11,7 @@
 
 #include "index/index_table.h"
 #include "index/key_order.h"
+#include "index/key_shapes.h"
 #include "services/run_time_error.h"
 
 namespace quiv {
@@ -203,7 +204,10 @@ TEST(PartitionSort, FullTableOfEqualKeysFillsItsBoundStackExactly) {
                 count, tally);
   EXPECT_EQ(stack[count - 1], 3);  // each level takes off one entry
   EXPECT_EQ(stack[count], kBlankWords);
-  EXPECT_EQ(tally.comparisons, std::uint64_t{count} * (count - 1) / 2);
+  // One exchange at every level from count entries down to three; and the
+  // sort finds that the keys are equal instead of scanning at every level.
+  EXPECT_EQ(tally.exchanges, count - 2u);
+  EXPECT_LT(tally.comparisons, 2u * count);
 }
 
 // Random tables, sorted with several key lengths and entry layouts. The
@@ -321,13 +325,120 @@ TEST_P(RandomTables, SortedPermutationInTheReferenceOrder) {
 INSTANTIATE_TEST_SUITE_P(Layouts, RandomTables,
                          testing::Values(Layout{14, 3, 12, 14}, Layout{14, 3, 3, 14},
                                          Layout{14, 1, 14, 14}, Layout{9, 2, 5, 9},
-                                         Layout{14, 3, 12, 20}, Layout{6, 1, 6, 2}),
+                                         Layout{14, 3, 12, 20}, Layout{6, 1, 6, 2},
+                                         Layout{14, 1, 12, 14}, Layout{14, 12, 3, 14},
+                                         Layout{14, 3, 3, 28}),
                          [](const testing::TestParamInfo<Layout>& p) {
                            return "E" + std::to_string(p.param.entry_size) + "S" +
                                   std::to_string(p.param.key_start) + "K" +
                                   std::to_string(p.param.key_length) + "At" +
                                   std::to_string(p.param.start_of_entry1);
                          });
+
+// The program's tables in every key shape, with both of its key lengths: the
+// sort agrees with the reference to the byte, entry 0 and every bound-stack
+// word included, and so does the counting form. Entry 0, the entries behind
+// count and the bound stack start out holding bytes that a stray write
+// would change.
+void ExpectAsReference(const std::vector<KeyBytes>& keys, std::uint16_t key_length,
+                       std::uint16_t count) {
+  const Layout l{14, 3, key_length, 14};
+  std::vector<std::uint8_t> block(IndexTable::kEntries * IndexTable::kEntrySize, 0xA5);
+  for (std::size_t k = 1; k < IndexTable::kEntries && k <= keys.size(); ++k) {
+    block[k * 14] = static_cast<std::uint8_t>((k + 1) & 0xFF);
+    block[k * 14 + 1] = static_cast<std::uint8_t>((k + 1) >> 8);
+    std::copy(keys[k - 1].begin(), keys[k - 1].end(), block.begin() + k * 14 + 2);
+  }
+  std::vector<std::uint16_t> stack(count + 4, kBlankWords);
+  std::vector<std::uint8_t> expected_block = block;
+  std::vector<std::uint16_t> expected_stack = stack;
+  ReferenceSort(l, expected_stack, expected_block, count);
+
+  std::vector<std::uint8_t> sorted = block;
+  std::vector<std::uint16_t> sorted_stack = stack;
+  PartitionSort(14, 3, key_length, sorted_stack, sorted, 14, count);
+  ASSERT_TRUE(sorted == expected_block) << "count " << count;
+  ASSERT_TRUE(sorted_stack == expected_stack) << "count " << count;
+
+  SortTally tally;
+  PartitionSort(14, 3, key_length, stack, block, 14, count, tally);
+  ASSERT_TRUE(block == expected_block) << "counted, count " << count;
+  ASSERT_TRUE(stack == expected_stack) << "counted, count " << count;
+}
+
+struct ShapeCase {
+  KeyShape shape;
+  std::uint16_t key_length;
+};
+
+class ShapedTables : public testing::TestWithParam<ShapeCase> {};
+
+TEST_P(ShapedTables, SortAsTheReferenceAtEveryScale) {
+  const ShapeCase c = GetParam();
+  const std::uint16_t counts[] = {0,  1,  2,   3,   4,   5,   7,    8,    15,   16,   17,  31,
+                                  47, 48, 49,  63,  64,  65,  100,  129,  255,  256,  777, 1000,
+                                  2047, 3001, 4499, 4500};
+  for (std::uint16_t count : counts) {
+    // A table of `count` keys of the shape (an organ pipe or an ascending
+    // run is made for its count), with noise behind 3-byte keys.
+    const std::vector<KeyBytes> keys =
+        MakeKeys(c.shape, std::max<std::uint16_t>(count, 1), c.key_length, 100 + count, true);
+    ExpectAsReference(keys, c.key_length, count);
+    if (HasFatalFailure()) return;
+  }
+}
+
+std::vector<ShapeCase> AllShapeCases() {
+  std::vector<ShapeCase> cases;
+  for (KeyShape shape : kAllKeyShapes) {
+    cases.push_back({shape, 12});
+    cases.push_back({shape, 3});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ShapedTables, testing::ValuesIn(AllShapeCases()),
+                         [](const testing::TestParamInfo<ShapeCase>& p) {
+                           return std::string(KeyShapeName(p.param.shape)) + "Key" +
+                                  std::to_string(p.param.key_length);
+                         });
+
+// Counts from 0 to a full table, on the first entries of one table of
+// distinct keys, with 12-byte keys at even counts and 3-byte keys at odd:
+// every count up to 600, then every 37th (which meets every place of an
+// entry within a block of labels) and the last ones. (Every count to 4500
+// takes the reference too long for a unit test.)
+TEST(PartitionSortManyCounts, SortAsTheReference) {
+  const std::vector<KeyBytes> names = MakeKeys(KeyShape::kRandomDistinct, 4500, 12, 5);
+  const std::vector<KeyBytes> codes = MakeKeys(KeyShape::kRandomDistinct, 4500, 3, 6, true);
+  for (std::uint32_t count = 0; count <= 4500;
+       count += count < 600 || count >= 4490 ? 1 : (count + 37 > 4490 ? 4490 - count : 37)) {
+    const bool odd = count % 2 == 1;
+    ExpectAsReference(odd ? codes : names, odd ? 3 : 12, static_cast<std::uint16_t>(count));
+    if (HasFatalFailure()) return;
+  }
+}
+
+// More shapes that drive partitions to one side: a pipe whose peak stands
+// once in the middle, a saw of two rising runs, runs of one key broken by
+// one other key. All are sorted with both key lengths at a full table.
+TEST(PartitionSortLopsided, SortsAsTheReference) {
+  std::vector<KeyBytes> values = MakeKeys(KeyShape::kAscending, 2251, 12, 9);
+  std::vector<KeyBytes> codes = MakeKeys(KeyShape::kAscending, 2251, 3, 9, true);
+  for (const auto* v : {&values, &codes}) {
+    const std::uint16_t key_length = v == &values ? 12 : 3;
+    std::vector<KeyBytes> peak, saw, broken;
+    for (std::size_t k = 0; k < 4500; ++k) {
+      peak.push_back((*v)[k < 2250 ? k : 4500 - k]);
+      saw.push_back((*v)[k % 2250]);
+      broken.push_back((*v)[k % 97 == 0 ? 7 : 3]);
+    }
+    for (const auto* keys : {&peak, &saw, &broken}) {
+      ExpectAsReference(*keys, key_length, 4500);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
 
 TEST(PartitionSortCounts, FollowFromTheKeys) {
   std::mt19937 rng(7);
@@ -336,7 +447,9 @@ TEST(PartitionSortCounts, FollowFromTheKeys) {
     for (std::uint16_t k = 0; k < count; ++k) names.push_back("N" + std::to_string(10000 + k));
     {
       Fixture f(std::vector<std::string>(count, "SAME"));
-      EXPECT_EQ(f.Sort().comparisons, std::uint64_t{count} * (count - 1) / 2) << count;
+      const SortTally tally = f.Sort();
+      EXPECT_EQ(tally.exchanges, count - 2u) << count;
+      EXPECT_LT(tally.comparisons, 2u * count) << count;
     }
     {
       Fixture f(names);
