@@ -62,8 +62,26 @@ void TerminalKeys::Idle() {
 }
 
 Text TerminalKeys::PollKey() {
-  Idle();
-  while (ReadInput(0)) {
+  // The jobs poll once per record, thousands of times a second, and a
+  // zero-timeout poll() is a system call that costs far more than the
+  // record's own work. So the terminal is asked only when kCheckInterval has
+  // passed since it was last asked (or while a partial sequence is held,
+  // whose pause must be timed from fresh reads). steady_clock is the
+  // monotonic clock, read without a system call on common hosts (vDSO, some
+  // 20-30 ns), and its resolution is far finer than the interval, unlike the
+  // coarse clock (one tick of the kernel, 4 ms). It is read on every poll
+  // rather than every so many polls, so that the bound holds however far
+  // apart the polls come. What this changes is only how soon a key is seen,
+  // at most about kCheckInterval later; the keys themselves, their order and
+  // the one key per poll stay as they were. The display's catch-up goes with
+  // the check: a change held back by its batching is drawn at most about
+  // kCheckInterval late, against a batch interval of many times that.
+  const auto now = std::chrono::steady_clock::now();
+  if (now >= next_check_ || decoder_.HoldsPartial()) {
+    next_check_ = now + kCheckInterval;
+    Idle();
+    while (ReadInput(0)) {
+    }
   }
   // What is held may be a lone Esc that arrived long ago (typed ahead, or
   // behind Enter in the same read): settle it here, waiting out the rest of
@@ -81,6 +99,7 @@ Text TerminalKeys::PollKey() {
 }
 
 Text TerminalKeys::WaitKey() {
+  next_check_ = {};  // the first poll after a wait asks the terminal
   for (;;) {
     if (auto key = decoder_.Next()) return std::move(*key);
     if (!failure_.empty()) Fail(failure_);

@@ -30,18 +30,25 @@ class TerminalKeys : public KeySource {
   TerminalKeys(const TerminalKeys&) = delete;
   TerminalKeys& operator=(const TerminalKeys&) = delete;
 
-  // Reads what has arrived, and returns the oldest key or the empty text.
-  // Waits only when what is held may still grow into a sequence (a lone
-  // Esc): then for the rest of the pause after its last byte, at most
-  // kEscapePause, after which an Esc is a key and is returned.
+  // How often, at most, a poll asks the terminal for what has arrived.
+  static constexpr std::chrono::microseconds kCheckInterval{1000};
+
+  // Returns the oldest key or the empty text, taking at most one key. Reads
+  // what has arrived when kCheckInterval has passed since the terminal was
+  // last asked (always on the first poll, and on the first after a wait), so
+  // a key is seen at most about kCheckInterval after it arrives. Waits only
+  // when what is held may still grow into a sequence (a lone Esc): then for
+  // the rest of the pause after its last byte, at most kEscapePause, after
+  // which an Esc is a key and is returned.
   Text PollKey() override;
   // Waits for a key. Raises a RunTimeError once the terminal has hung up or
   // cannot be read and every key read before has been taken; never returns
   // the empty text.
   Text WaitKey() override;
 
-  // `hook` is called on every poll and whenever a wait wakes without a key
-  // (a signal came, or the pause passed): the display catches up there.
+  // `hook` is called whenever a poll asks the terminal and whenever a wait
+  // wakes without a key (a signal came, or the pause passed): the display
+  // catches up there.
   void SetIdleHook(std::function<void()> hook) { idle_hook_ = std::move(hook); }
 
  private:
@@ -59,6 +66,7 @@ class TerminalKeys : public KeySource {
   KeyDecoder decoder_;
   std::string failure_;  // why the terminal cannot be read; empty while it can
   std::chrono::steady_clock::time_point last_byte_{};
+  std::chrono::steady_clock::time_point next_check_{};  // when a poll asks next
   std::function<void()> idle_hook_;
 };
 

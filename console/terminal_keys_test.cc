@@ -78,6 +78,22 @@ TEST_F(TerminalKeysTest, KeysTypedAheadAreTakenOnePerPoll) {
   EXPECT_EQ(keys.PollKey(), "");
 }
 
+// Polls ask the terminal at most every kCheckInterval: a key that arrives
+// after a poll is seen by the first poll once that time has passed, and by
+// the first poll after a wait at once.
+TEST_F(TerminalKeysTest, KeyIsSeenByThePollAfterTheCheckInterval) {
+  TerminalKeys keys(pty_.terminal(), KeyDecoder());
+  EXPECT_EQ(keys.PollKey(), "");
+  pty_.Type("x");
+  std::this_thread::sleep_for(TerminalKeys::kCheckInterval + 500us);
+  EXPECT_EQ(keys.PollKey(), "x");
+
+  pty_.Type("a");
+  EXPECT_EQ(keys.WaitKey(), "a");
+  pty_.Type("b");
+  EXPECT_EQ(keys.PollKey(), "b");
+}
+
 // After a hang-up the keys read before it are still taken, by polls and
 // waits alike; then polls find no key and waits raise, again and again.
 TEST_F(TerminalKeysTest, HangUpAfterTheKeysTypedRaisesInWaitsOnly) {
