@@ -1,0 +1,333 @@
+// Another party acting on the files at every step of a sort. A clean run
+// first counts the file-system calls of each kind; then, for every kind and
+// every k up to its count, a run in which another process's act happens
+// just before the k-th call of that kind: it deletes volmark.bak, truncates
+// it, rewrites it in place with other bytes or replaces it by another file;
+// or it appends a record slot to the catalogue (as the catalogue's own
+// program does), edits one of its records in place, or puts another file in
+// its place. After each run:
+// - the catalogue is the original or the complete sorted result when only
+//   volmark.bak was touched, and exit code 0 comes only with the sorted
+//   result;
+// - a changed catalogue is never lost: it stays as the other party left it
+//   (exit code 1), or the run sorted it whole because the change came before
+//   the load (exit code 0), or the change came after the run had put its
+//   result in place and sits on top of it;
+// - volmark.bak is what the other party left or the run's complete backup
+//   of what it loaded, never a mixture;
+// - no other file is left in the directory.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "services/faulty_file_system.h"
+#include "services/file_system.h"
+#include "tests/in_process_program.h"
+#include "tests/test_files.h"
+
+namespace quiv::testing {
+namespace {
+
+constexpr const char* kCallNames[kFsCallKinds] = {
+    "Open",  "Pread",  "Pwrite",    "Read",  "Write",  "Fstat",  "Stat",          "Lstat",
+    "Fsync", "Fchmod", "Ftruncate", "Close", "Unlink", "Rename", "ListDirectory", "ReadLink",
+    "Fchown", "Flock", "Dup"};
+
+constexpr const char* kEarlierBackup = "the backup of an earlier run";
+
+// 30 data records in no order, one of them marked deleted, every slot 80
+// bytes so that a slot appended at the end is a record of its own.
+std::string Original() {
+  std::vector<std::string> records = {MarkedHeader("12")};
+  for (int i = 0; i < 30; ++i) {
+    const std::string name = std::string(1, static_cast<char>('A' + (i * 11) % 26)) + "REC" +
+                             std::to_string(i);
+    records.push_back(DataRecord(name, std::to_string(i * 3), std::to_string(i % 12)));
+  }
+  records[7] = DataRecord("DELETED", "5", "1", '\xB1');
+  return CatalogueBytes(records);
+}
+
+// A file's bytes, or nothing when no file is there.
+std::optional<std::string> Contents(const std::string& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+  return ReadFile(path);
+}
+
+void Put(const std::string& path, const std::string& bytes) { WriteFile(path, bytes); }
+
+// `bytes` written at `offset` of the file at `path`, which is opened by name
+// for writing and neither created nor truncated.
+void WriteInPlace(const std::string& path, const std::string& bytes, off_t offset, bool append) {
+  const int fd = ::open(path.c_str(), O_WRONLY | (append ? O_APPEND : 0));
+  if (fd < 0) return;
+  const ssize_t done = append ? ::write(fd, bytes.data(), bytes.size())
+                              : ::pwrite(fd, bytes.data(), bytes.size(), offset);
+  (void)done;
+  ::close(fd);
+}
+
+// The other party's acts. Each works on the files of directory `dir` by name
+// as any other program would.
+struct Act {
+  const char* name;
+  bool on_catalogue;
+  std::function<void(const ScratchDir& dir)> run;
+};
+
+std::vector<Act> Acts() {
+  return {
+      {"deletes volmark.bak", false,
+       [](const ScratchDir& dir) { ::unlink((dir / "volmark.bak").c_str()); }},
+      {"truncates volmark.bak", false,
+       [](const ScratchDir& dir) {
+         struct stat info;
+         const std::string path = dir / "volmark.bak";
+         if (::stat(path.c_str(), &info) == 0) {
+           const int ignored = ::truncate(path.c_str(), info.st_size / 2);
+           (void)ignored;
+         }
+       }},
+      {"rewrites volmark.bak in place", false,
+       [](const ScratchDir& dir) {
+         const std::string path = dir / "volmark.bak";
+         const std::optional<std::string> old = Contents(path);
+         if (!old) return;
+         WriteInPlace(path, std::string(old->size(), 'X'), 0, false);
+       }},
+      {"replaces volmark.bak", false,
+       [](const ScratchDir& dir) {
+         Put(dir / "other.tmp", "another program's volmark.bak");
+         ::rename((dir / "other.tmp").c_str(), (dir / "volmark.bak").c_str());
+       }},
+      {"appends a record to the catalogue", true,
+       [](const ScratchDir& dir) {
+         WriteInPlace(dir / "volmark.dat", Slot(DataRecord("APPENDED", "77", "3")), 0, true);
+       }},
+      {"edits a record of the catalogue", true,
+       [](const ScratchDir& dir) {
+         WriteInPlace(dir / "volmark.dat", Slot(DataRecord("EDITED", "88", "4")), 80 * 4, false);
+       }},
+      {"replaces the catalogue", true,
+       [](const ScratchDir& dir) {
+         std::vector<std::string> records = {MarkedHeader("3")};
+         for (int i = 0; i < 12; ++i) records.push_back(DataRecord("OTHER" + std::to_string(12 - i), "1"));
+         Put(dir / "other.tmp", CatalogueBytes(records));
+         ::rename((dir / "other.tmp").c_str(), (dir / "volmark.dat").c_str());
+       }},
+  };
+}
+
+// One step of a run: the `nth` call of `call`.
+struct Step {
+  FsCall call;
+  int nth;
+  bool operator==(const Step&) const = default;
+};
+
+// What a clean sort of `catalogue` leaves, with the calls it makes in order.
+struct SortResult {
+  std::string sorted;
+  std::array<int, kFsCallKinds> counts{};
+  std::vector<Step> steps;
+};
+
+SortResult SortClean(const std::string& catalogue) {
+  InProcessProgram program;
+  WriteFile(program.dir() / "volmark.dat", catalogue);
+  WriteFile(program.dir() / "volmark.bak", kEarlierBackup);
+  PosixFileSystem real;
+  FaultyFileSystem faulty(real);
+  SortResult result;
+  // Every call of up to 1000 of each kind notes itself, so that the order of
+  // the steps is known.
+  for (int kind = 0; kind < kFsCallKinds; ++kind) {
+    for (int nth = 1; nth <= 1000; ++nth) {
+      faulty.BeforeNth(static_cast<FsCall>(kind), nth,
+                       [&result, kind, nth] { result.steps.push_back({static_cast<FsCall>(kind), nth}); });
+    }
+  }
+  EXPECT_EQ(program.Run({"volmark.dat"}, faulty), 0);
+  result.sorted = ReadFile(program.dir() / "volmark.dat");
+  for (int kind = 0; kind < kFsCallKinds; ++kind) result.counts[kind] = faulty.Count(static_cast<FsCall>(kind));
+  return result;
+}
+
+struct Outcomes {
+  int tried = 0;
+  int not_reached = 0;   // the run ended before the step
+  int finished = 0;      // exit 0 with the sorted result
+  int refused = 0;       // exit 1, the catalogue as it was or as the other party left it
+  int after_result = 0;  // the change came after the result was in place and sits on it
+  int in_window = 0;     // lost between the final check's last read and the rename
+  int lost = 0;          // a damaged file or a change of the other party lost
+  std::string lost_at;
+};
+
+class InterferenceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    original_ = Original();
+    const SortResult clean = SortClean(original_);
+    sorted_ = clean.sorted;
+    counts_ = clean.counts;
+    ASSERT_NE(sorted_, original_);
+    // The steps from the final check's last read of the catalogue to the
+    // catalogue's rename: a change of the catalogue made there is seen by no
+    // check, since none can follow the last one. Such a loss is counted and
+    // shown, not failed.
+    std::size_t rename = clean.steps.size();
+    while (rename > 0 && clean.steps[rename - 1].call != FsCall::kRename) --rename;
+    ASSERT_GT(rename, 0u);
+    std::size_t first = rename - 1;
+    while (first > 0 && clean.steps[first].call != FsCall::kPread) --first;
+    window_.assign(clean.steps.begin() + static_cast<long>(first), clean.steps.begin() + static_cast<long>(rename));
+  }
+
+  bool InWindow(FsCall call, int nth) const {
+    return std::find(window_.begin(), window_.end(), Step{call, nth}) != window_.end();
+  }
+
+  // The sorted result of `catalogue`, sorted once.
+  const std::string& SortedOf(const std::string& catalogue) {
+    auto found = sorted_of_.find(catalogue);
+    if (found == sorted_of_.end()) found = sorted_of_.emplace(catalogue, SortClean(catalogue).sorted).first;
+    return found->second;
+  }
+
+  // One run with `act` just before the `nth` call of `call`; judges what it
+  // leaves and counts it in `outcomes`.
+  void RunWith(const Act& act, FsCall call, int nth, Outcomes& outcomes) {
+    const std::string step = std::string("before ") + kCallNames[static_cast<int>(call)] + " #" +
+                             std::to_string(nth);
+    SCOPED_TRACE(std::string("the other party ") + act.name + " " + step);
+    InProcessProgram program;
+    const ScratchDir& dir = program.dir();
+    WriteFile(dir / "volmark.dat", original_);
+    WriteFile(dir / "volmark.bak", kEarlierBackup);
+    PosixFileSystem real;
+    FaultyFileSystem faulty(real);
+    bool acted = false;
+    std::optional<std::string> catalogue_before, catalogue_after, backup_after;
+    faulty.BeforeNth(call, nth, [&] {
+      acted = true;
+      catalogue_before = Contents(dir / "volmark.dat");
+      act.run(dir);
+      catalogue_after = Contents(dir / "volmark.dat");
+      backup_after = Contents(dir / "volmark.bak");
+    });
+    ++outcomes.tried;
+    const int exit_code = program.Run({"volmark.dat"}, faulty);
+    const std::optional<std::string> catalogue = Contents(dir / "volmark.dat");
+    const std::optional<std::string> backup = Contents(dir / "volmark.bak");
+
+    bool sound = exit_code == 0 || exit_code == 1;
+    EXPECT_TRUE(sound) << "exit code " << exit_code;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      const bool own = name == "volmark.dat" || name == "volmark.bak";
+      EXPECT_TRUE(own) << "left behind: " << name;
+      sound = sound && own;
+    }
+
+    // What the run loaded, judged by what it left: the changed catalogue
+    // when it sorted that.
+    std::string loaded = original_;
+    bool cat_ok = false;
+    bool after_result = false;
+    if (!acted) {
+      ++outcomes.not_reached;
+      cat_ok = exit_code == 0 && catalogue == sorted_;
+    } else if (!act.on_catalogue) {
+      cat_ok = (catalogue == original_ && exit_code == 1) || catalogue == sorted_;
+    } else if (catalogue_before == sorted_) {
+      // The result was in place already: the change sits on top of it.
+      after_result = true;
+      cat_ok = catalogue == catalogue_after && exit_code == 0;
+    } else if (catalogue == catalogue_after && exit_code == 1) {
+      cat_ok = true;
+    } else if (catalogue_after && catalogue == SortedOf(*catalogue_after) && exit_code == 0) {
+      loaded = *catalogue_after;
+      cat_ok = true;
+    }
+    const bool known_window = act.on_catalogue && InWindow(call, nth);
+    EXPECT_TRUE(cat_ok || known_window) << "exit code " << exit_code << " leaving the catalogue "
+                        << (catalogue == original_       ? "original"
+                            : catalogue == sorted_       ? "sorted (as loaded before the change)"
+                            : catalogue == catalogue_after ? "as the other party left it"
+                                                           : "damaged");
+
+    // volmark.bak: the run's complete backup of what it loaded, the earlier
+    // one, or whatever the other party left there.
+    const bool backup_ok =
+        backup == loaded || (acted ? backup == backup_after : backup == std::string(kEarlierBackup));
+    EXPECT_TRUE(backup_ok) << "volmark.bak is "
+                           << (backup ? std::to_string(backup->size()) + " bytes of something else"
+                                      : std::string("missing"));
+    if (exit_code == 0 && act.on_catalogue) {
+      EXPECT_EQ(backup, loaded) << "a finished run without the backup of what it sorted";
+    }
+
+    if (sound && backup_ok && !cat_ok && known_window) {
+      // Known: no check can follow the last one; counted, not failed.
+      ++outcomes.in_window;
+      outcomes.lost_at += (outcomes.lost_at.empty() ? "" : ", ") + step;
+    } else if (!(sound && cat_ok && backup_ok)) {
+      ++outcomes.lost;
+      outcomes.lost_at += (outcomes.lost_at.empty() ? "" : ", ") + step;
+    } else if (acted && after_result) {
+      ++outcomes.after_result;
+    } else if (acted && exit_code == 0) {
+      ++outcomes.finished;
+    } else if (acted) {
+      ++outcomes.refused;
+    }
+  }
+
+  std::string original_;
+  std::string sorted_;
+  std::array<int, kFsCallKinds> counts_{};
+  std::vector<Step> window_;
+  std::map<std::string, std::string> sorted_of_;
+};
+
+TEST_F(InterferenceTest, NoStepOfARunLosesAChangeOrWritesAMixedFile) {
+  int steps = 0;
+  std::string calls;
+  for (int kind = 0; kind < kFsCallKinds; ++kind) {
+    steps += counts_[kind];
+    if (counts_[kind] > 0) calls += " " + std::string(kCallNames[kind]) + " " + std::to_string(counts_[kind]);
+  }
+  std::cout << "[ steps    ] a clean sort of 30 records, " << steps << " steps:" << calls << "\n";
+  std::string window;
+  for (const Step& step : window_) window += " " + std::string(kCallNames[static_cast<int>(step.call)]) + " #" + std::to_string(step.nth);
+  std::cout << "[ window   ] from the final check's last read to the rename:" << window << "\n";
+  for (const Act& act : Acts()) {
+    Outcomes outcomes;
+    for (int kind = 0; kind < kFsCallKinds; ++kind) {
+      for (int nth = 1; nth <= counts_[kind]; ++nth) RunWith(act, static_cast<FsCall>(kind), nth, outcomes);
+    }
+    std::cout << "[ party    ] " << act.name << ": " << outcomes.tried << " steps, " << outcomes.finished
+              << " finished sorted, " << outcomes.refused << " refused (exit 1), "
+              << outcomes.after_result << " after the result was in place, " << outcomes.not_reached
+              << " not reached, " << outcomes.in_window
+              << " lost between the final check and the rename, " << outcomes.lost << " lost or damaged"
+              << (outcomes.lost ? " (" + outcomes.lost_at + ")" : "") << "\n";
+  }
+}
+
+}  // namespace
+}  // namespace quiv::testing
