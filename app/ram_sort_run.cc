@@ -217,18 +217,22 @@ Ending RamSortRun(Program& program) {
   files.Sync(1);
   files.CloseAll();
 
+  replacement.Close();
+
   // Last, the catalogue must still be the file that was loaded, holding the
   // same bytes: a record that the catalogue's own program added or changed
-  // meanwhile would otherwise be lost.
+  // meanwhile would otherwise be lost. The name is looked at after the
+  // bytes, right before the rename, so that a file put at the name while
+  // the bytes are read is seen too.
+  if (ReadWholeFile(file_system, lock.catalogue_fd(), catalogue_path) != loaded_bytes) {
+    Fail(replacement.target() + " was changed during the run");
+  }
   struct stat named;
   if (file_system.Stat(replacement.target(), &named) != 0) {
     Fail("cannot examine " + replacement.target() + ": " + std::strerror(errno));
   }
   if (named.st_dev != catalogue_info.st_dev || named.st_ino != catalogue_info.st_ino) {
     Fail(replacement.target() + " was replaced during the run");
-  }
-  if (ReadWholeFile(file_system, lock.catalogue_fd(), catalogue_path) != loaded_bytes) {
-    Fail(replacement.target() + " was changed during the run");
   }
   replacement.Commit(true);
   return Ending::kFinished;

@@ -265,7 +265,9 @@ void FileTable::CloseFile(int number) {
   OpenFile& file = *files_[number];
   if (file.kind == OpenFile::Kind::kText) WriteOut(number, file.pending.size());
   const int fd = file.fd;
-  const std::string path = file.host_path;
+  // Moved, not copied: nothing may fail between here and the release of
+  // the number, not even for lack of memory.
+  const std::string path = std::move(file.host_path);
   files_[number].reset();
   // The descriptor is released even when close reports a failure.
   if (file_system_.Close(fd) != 0) Fail(Cause(FileLabel(number) + ": cannot close " + path));

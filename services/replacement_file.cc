@@ -81,26 +81,35 @@ ReplacementFile::ReplacementFile(FileSystem& file_system, const std::string& tar
   directory_ = DirectoryOf(target_);
   const std::string stem = directory_ + "/" + ReplacementPrefix(BaseNameOf(target_)) +
                            std::to_string(static_cast<long>(::getpid())) + "-";
+  // Whatever fails once the file exists (an allocation included) removes
+  // it again: the destructor does not run for a constructor that raises.
+  struct Undo {
+    ReplacementFile& file;
+    bool armed = true;
+    ~Undo() {
+      if (armed) file.Abandon();
+    }
+  } undo{*this};
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    std::string candidate = stem + std::to_string(attempt);
+    path_ = stem + std::to_string(attempt);  // named before anything exists
     // The file and its naming for removal come and go together: a signal
     // in between would leave the file behind.
     EndingSignalsHeld held;
     // Created private and exclusively (O_EXCL also refuses a symbolic link
     // at the name), then given its final owner and permission bits through
     // the descriptor, so that nobody can open it in between.
-    const int fd = file_system_.Open(candidate, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    const int fd = file_system_.Open(path_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      Fail("cannot create a new file beside " + target_ + ": " + std::strerror(errno));
-    }
-    if (!SetFileToRemoveOnSignal(slot_, candidate.c_str())) {
-      file_system_.Close(fd);
-      file_system_.Unlink(candidate);
-      Fail("path of the new file too long: " + candidate);
+      const int saved = errno;
+      path_.clear();
+      Fail("cannot create a new file beside " + target_ + ": " + std::strerror(saved));
     }
     fd_ = fd;
-    path_ = candidate;
+    created_ = true;
+    if (!SetFileToRemoveOnSignal(slot_, path_.c_str())) {
+      Fail("path of the new file too long: " + path_);
+    }
     if (options.keep_owner) {
       // Owner and group where this user may give them; a group alone where
       // only that is allowed; otherwise the file stays this user's.
@@ -109,27 +118,26 @@ ReplacementFile::ReplacementFile(FileSystem& file_system, const std::string& tar
       }
     }
     if (file_system_.Fchmod(fd_, options.mode) != 0) {
-      // The destructor does not run for a constructor that raises.
-      const std::string cause = std::strerror(errno);
-      file_system_.Close(fd_);
-      file_system_.Unlink(path_);
-      ClearFileToRemoveOnSignal(slot_);
-      fd_ = -1;
-      path_.clear();
-      Fail("cannot set the permissions of the new file beside " + target_ + ": " + cause);
+      Fail("cannot set the permissions of the new file beside " + target_ + ": " +
+           std::strerror(errno));
     }
+    undo.armed = false;
     return;
   }
+  path_.clear();
   Fail("no free name for a new file beside " + target_);
 }
 
-ReplacementFile::~ReplacementFile() {
-  if (path_.empty()) return;
+void ReplacementFile::Abandon() {
   EndingSignalsHeld held;
   if (fd_ >= 0) file_system_.Close(fd_);
-  if (!committed_) file_system_.Unlink(path_);
-  ClearFileToRemoveOnSignal(slot_);
+  fd_ = -1;
+  if (created_ && !committed_) file_system_.Unlink(path_);
+  if (created_) ClearFileToRemoveOnSignal(slot_);
+  created_ = false;
 }
+
+ReplacementFile::~ReplacementFile() { Abandon(); }
 
 void ReplacementFile::Sync() {
   if (file_system_.Fsync(fd_) != 0) {
@@ -137,7 +145,8 @@ void ReplacementFile::Sync() {
   }
 }
 
-void ReplacementFile::Commit(bool flush_directory) {
+void ReplacementFile::Close() {
+  if (fd_ < 0) return;
   const int fd = fd_;
   fd_ = -1;
   // A file system that reports a lost write only at the close must not get
@@ -145,6 +154,10 @@ void ReplacementFile::Commit(bool flush_directory) {
   if (file_system_.Close(fd) != 0) {
     Fail("cannot close " + path_ + ": " + std::strerror(errno));
   }
+}
+
+void ReplacementFile::Commit(bool flush_directory) {
+  Close();
   {
     EndingSignalsHeld held;
     if (file_system_.Rename(path_, target_) != 0) {

@@ -63,7 +63,14 @@ class ReplacementFile {
   // Flushes the new file's contents to disk; raises on failure.
   void Sync();
 
-  // Closes the new file, renames it over the target and, when
+  // Closes the new file's descriptor, for a caller that wants the close's
+  // verdict before its last checks. Raises a RunTimeError when the close
+  // fails (a file system that reports a lost write only at the close); the
+  // new file is then removed by the destructor.
+  void Close();
+
+  // Closes the new file (unless Close did), renames it over the target and,
+  // when
   // `flush_directory`, flushes the directory. Raises a RunTimeError when the
   // close or the rename fails (the target is then unchanged and the new file
   // is removed by the destructor; a directory or another user's file in a
@@ -72,12 +79,16 @@ class ReplacementFile {
   void Commit(bool flush_directory);
 
  private:
+  // Closes and, unless committed, removes the new file; failures ignored.
+  void Abandon();
+
   FileSystem& file_system_;
   RemovalSlot slot_;
   std::string target_;
   std::string directory_;
   std::string path_;
   int fd_ = -1;
+  bool created_ = false;
   bool committed_ = false;
 };
 

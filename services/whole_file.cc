@@ -27,7 +27,10 @@ std::string ReadWholeFile(FileSystem& file_system, int fd, const std::string& wh
         file_system.Pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (got < 0) Fail("cannot read " + what + ": " + std::strerror(errno));
     if (got == 0) break;
+    const bool short_read = static_cast<std::size_t>(got) < bytes.size() - done;
     done += static_cast<std::size_t>(got);
+    // A regular file reads short only at its end: one read sees it all.
+    if (short_read && S_ISREG(info.st_mode)) break;
   }
   bytes.resize(done);
   return bytes;
