@@ -7,6 +7,9 @@
 // file may stay behind after SIGKILL (nothing is left to remove it); it is
 // cleared before the next run. The signals a program can catch (SIGINT,
 // SIGTERM, SIGHUP, SIGQUIT) end it by that signal with no new file left.
+// Every run finds the backup of an earlier run at volmark.bak; a kill or a
+// signal while the new backup is being made (its own new file exists, not
+// yet renamed) leaves that earlier backup whole.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -62,12 +65,18 @@ pid_t Start(const std::string& directory) {
   return pid;
 }
 
-bool HasNewFile(const std::string& directory) {
+// The names of the new files of the catalogue and of the backup.
+constexpr const char* kCatalogueNew = ".volmark.dat.new-";
+constexpr const char* kBackupNew = ".volmark.bak.new-";
+
+constexpr const char* kEarlierBackup = "the backup of an earlier run";
+
+bool HasNewFile(const std::string& directory, const char* prefix = kCatalogueNew) {
   DIR* dir = ::opendir(directory.c_str());
   if (dir == nullptr) return false;
   bool found = false;
   while (const dirent* entry = ::readdir(dir)) {
-    if (std::string(entry->d_name).rfind(".volmark.dat.new-", 0) == 0) found = true;
+    if (std::string(entry->d_name).rfind(prefix, 0) == 0) found = true;
   }
   ::closedir(dir);
   return found;
@@ -76,9 +85,10 @@ bool HasNewFile(const std::string& directory) {
 // Waits until the new file is there (`present`) or gone again (it took the
 // catalogue's name), or the program ends; true when that happened while the
 // program ran. A program that ended is reaped here.
-bool WaitForNewFile(const std::string& directory, pid_t pid, bool present) {
+bool WaitForNewFile(const std::string& directory, pid_t pid, bool present,
+                    const char* prefix = kCatalogueNew) {
   for (;;) {
-    if (HasNewFile(directory) == present) return true;
+    if (HasNewFile(directory, prefix) == present) return true;
     int status;
     if (::waitpid(pid, &status, WNOHANG) == pid) return false;
   }
@@ -102,6 +112,8 @@ class CrashSafetyTest : public ::testing::Test {
       Reset();
       const Clock::time_point start = Clock::now();
       const pid_t pid = Start(dir_.path());
+      ASSERT_TRUE(WaitForNewFile(dir_.path(), pid, true, kBackupNew)) << "the backup's new file was never seen";
+      const Clock::time_point copying = Clock::now();
       ASSERT_TRUE(WaitForNewFile(dir_.path(), pid, true)) << "the new file was never seen";
       const Clock::time_point appeared = Clock::now();
       int status = 0;
@@ -115,23 +127,29 @@ class CrashSafetyTest : public ::testing::Test {
       if (run == 0 || whole < whole_) {
         whole_ = whole;
         rewrite_ = std::chrono::duration_cast<Micros>(finished - appeared).count();
+        copy_ = std::chrono::duration_cast<Micros>(appeared - copying).count();
       }
     }
   }
 
-  // The catalogue back as it was, nothing else in the directory.
+  // The catalogue back as it was, the backup of an earlier run beside it,
+  // nothing else in the directory.
   void Reset() {
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
       std::filesystem::remove_all(entry.path());
     }
     WriteFile(dir_ / "volmark.dat", original_);
+    WriteFile(dir_ / "volmark.bak", kEarlierBackup);
   }
 
   // Checks the catalogue after a stop described by `when`.
   void Check(const std::string& when) {
     const std::string catalogue = ReadFile(dir_ / "volmark.dat");
+    const std::string backup = ReadFile(dir_ / "volmark.bak");
     if (catalogue == original_) {
       ++left_original_;
+      EXPECT_TRUE(backup == kEarlierBackup || backup == original_) << "stopped " << when << ": volmark.bak damaged";
+      if (backup == kEarlierBackup) ++kept_earlier_;
     } else if (catalogue == sorted_) {
       ++left_sorted_;
       EXPECT_EQ(ReadFile(dir_ / "volmark.bak"), original_) << when;
@@ -145,6 +163,8 @@ class CrashSafetyTest : public ::testing::Test {
   std::string sorted_;
   long long whole_ = 0;
   long long rewrite_ = 0;
+  long long copy_ = 0;  // from the backup's new file to the catalogue's
+  int kept_earlier_ = 0;
   int left_original_ = 0;
   int left_sorted_ = 0;
 };
@@ -224,6 +244,66 @@ TEST_F(CrashSafetyTest, ACatchableSignalDuringTheRewriteRemovesTheNewFile) {
   }
   std::cout << "[ signals  ] " << runs << " runs, " << stopped << " ended by the signal; left "
             << left_original_ << " original, " << left_sorted_ << " sorted\n";
+  EXPECT_GT(stopped, runs / 2);
+}
+
+TEST_F(CrashSafetyTest, AKillDuringTheCopyLeavesTheEarlierBackup) {
+  int kills = 0, ended_first = 0, during_copy = 0;
+  constexpr int kCopy = 30;
+  for (int i = 0; i < kCopy; ++i) {
+    Reset();
+    const auto delay = Micros(copy_ * i / kCopy + (i * 7) % 20);
+    const pid_t pid = Start(dir_.path());
+    if (WaitForNewFile(dir_.path(), pid, true, kBackupNew)) {
+      if (delay.count() > 0) std::this_thread::sleep_for(delay);
+      // Still copying when the backup's new file is there.
+      const bool copying = HasNewFile(dir_.path(), kBackupNew);
+      // The check judges volmark.bak: the earlier backup, or the complete
+      // new one when the rename came before the signal.
+      if (StopBy(pid, SIGKILL)) {
+        ++kills;
+        if (copying) ++during_copy;
+      }
+    } else {
+      ++ended_first;
+    }
+    Check(std::to_string(delay.count()) + " us into the copy");
+  }
+  std::cout << "[ kills    ] during the copy (" << copy_ << " us): " << kills << " killed, " << during_copy
+            << " of them while the backup's new file existed, " << ended_first
+            << " ended before the signal; left " << left_original_ << " original (" << kept_earlier_
+            << " with the earlier volmark.bak), " << left_sorted_ << " sorted, "
+            << (kills + ended_first - left_original_ - left_sorted_) << " damaged\n";
+  EXPECT_GT(kept_earlier_, 0);
+}
+
+TEST_F(CrashSafetyTest, ACatchableSignalDuringTheCopyRemovesTheBackupsNewFile) {
+  int stopped = 0, runs = 0, during_copy = 0;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE("signal " + std::to_string(signal) + ", stop " + std::to_string(i));
+      Reset();
+      const auto delay = Micros(copy_ * i / 4);
+      const pid_t pid = Start(dir_.path());
+      ++runs;
+      if (WaitForNewFile(dir_.path(), pid, true, kBackupNew)) {
+        if (delay.count() > 0) std::this_thread::sleep_for(delay);
+        const bool copying = HasNewFile(dir_.path(), kBackupNew);
+        if (StopBy(pid, signal)) {
+          ++stopped;
+          if (copying) ++during_copy;
+        }
+      }
+      Check(std::to_string(delay.count()) + " us into the copy by signal " + std::to_string(signal));
+      for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "volmark.dat" || name == "volmark.bak") << "left behind: " << name;
+      }
+    }
+  }
+  std::cout << "[ signals  ] during the copy: " << runs << " runs, " << stopped << " ended by the signal ("
+            << during_copy << " while the backup's new file existed); left " << left_original_ << " original ("
+            << kept_earlier_ << " with the earlier volmark.bak), " << left_sorted_ << " sorted\n";
   EXPECT_GT(stopped, runs / 2);
 }
 
