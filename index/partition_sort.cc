@@ -284,6 +284,10 @@ struct LabelScratch {
   std::uint16_t entry[kLabelledCapacity];  // the region's entry now at each place
   std::int32_t block_max[kLabelBlocks];  // at least the largest label of the block
   std::int32_t block_min[kLabelBlocks];  // at most the smallest label of the block
+  // Bounds on the labels of the part that each level of the region holds,
+  // from the pivots that split it off: level region_level + k at [k].
+  std::int32_t part_min[kLabelledCapacity + 1];
+  std::int32_t part_max[kLabelledCapacity + 1];
   // For ranking 12-byte keys.
   std::uint16_t order[kLabelledCapacity];
   std::uint16_t order_next[kLabelledCapacity];
@@ -404,9 +408,10 @@ class LabelledRegion {
         key_offset_(key_offset) {}
 
   // Takes over the steps inside the region of positions base to end - 1,
-  // the part that level `region_level` holds, with the steps at `level`
-  // and `lo` within it; runs them until that part is done, and leaves level
-  // and lo as the steps do then (the level below, lo at end + 1).
+  // the part that level `region_level` holds, right after its partition:
+  // `level` is region_level + 1 and holds the pivot's place, `lo` is base.
+  // Runs the steps until that part is done, and leaves level and lo as the
+  // steps do then (the level below, lo at end + 1).
   void Run(std::uint32_t base, std::uint32_t end, std::uint32_t region_level,
            std::uint32_t& level, std::uint32_t& lo) {
     base_ = base;
@@ -422,6 +427,12 @@ class LabelledRegion {
       s_.block_min[b] = *std::min_element(first, last);
     }
     moved_ = false;
+    // The region's pivot split it into labels up to its own and from it.
+    const std::int32_t split = Label(level_value_[level]);
+    s_.part_min[0] = split;
+    s_.part_max[0] = *std::max_element(s_.block_max, s_.block_max + (m + kLabelBlock - 1) / kLabelBlock);
+    s_.part_min[1] = *std::min_element(s_.block_min, s_.block_min + (m + kLabelBlock - 1) / kLabelBlock);
+    s_.part_max[1] = split;
 
     auto exchange = [this](std::uint32_t a, std::uint32_t b) { Exchange(a, b); };
     for (;;) {
@@ -439,7 +450,9 @@ class LabelledRegion {
       }
       const std::uint32_t mid = (lo - 1 + hi) / 2;
       const std::int32_t v = Label(mid);
-      if (AllEqual(lo, hi, v)) {
+      const std::int32_t part_min = s_.part_min[level - region_level];
+      const std::int32_t part_max = s_.part_max[level - region_level];
+      if (part_min == part_max || AllEqual(lo, hi, v)) {
         SortEqualPart(exchange, level_value_, level, lo, hi);
         lo = hi + 1;
         if (level < region_level) break;
@@ -447,17 +460,24 @@ class LabelledRegion {
       }
       std::uint32_t i = lo - 1;
       std::uint32_t j = hi;
+      // No label of the part lies above the largest bound or below the
+      // smallest: a scan for one meets the other scan at once.
+      const bool none_above = v >= part_max;
+      const bool none_below = v <= part_min;
       for (;;) {
-        i = FindAbove(i + 1, j, v);
+        i = none_above ? j : FindAbove(i + 1, j, v);
         if (i == j) break;
-        j = FindBelow(j - 1, i, v);
+        j = none_below ? i : FindBelow(j - 1, i, v);
         if (j == i) break;
         Exchange(i, j);
       }
       if (i > mid) --i;
       Exchange(i, mid);
+      s_.part_min[level - region_level] = v;  // the upper part, taken up later
       ++level;
       level_value_[level] = static_cast<std::uint16_t>(i);
+      s_.part_min[level - region_level] = part_min;
+      s_.part_max[level - region_level] = v;
     }
 
     // Entry 0 and the region's entries as the exchanges would have left them.
