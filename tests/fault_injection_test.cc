@@ -6,7 +6,9 @@
 // byte for byte the original or the complete sorted result, a success is
 // always the sorted result, volmark.bak is either the earlier backup,
 // untouched, or the original (always the original once the catalogue is
-// sorted), and no other file is left in the directory. The listing job,
+// sorted), and no other file is left in the directory but those that were
+// there: the new file that a killed run left stays whole or is removed, and
+// a file of another name stays. The listing job,
 // swept the same way, never changes the catalogue file, and a listing that
 // finishes is complete.
 #include <gtest/gtest.h>
@@ -64,6 +66,18 @@ struct CleanRun {
 // What an earlier run left as volmark.bak: a failed run must keep it.
 constexpr const char* kEarlierBackup = "the backup of an earlier run";
 
+// A new file that a killed run left beside the catalogue, which a run
+// removes, and a file that no run may touch.
+constexpr const char* kLeftover = ".volmark.dat.new-1-0";
+constexpr const char* kOtherFile = "notes.txt";
+
+void PlantFiles(const ScratchDir& dir, const std::string& original) {
+  WriteFile(dir / "volmark.dat", original);
+  WriteFile(dir / "volmark.bak", kEarlierBackup);
+  WriteFile(dir / kLeftover, "left by a killed run");
+  WriteFile(dir / kOtherFile, "not the run's");
+}
+
 Counts CountsOf(const FaultyFileSystem& faulty) {
   Counts counts{};
   for (int kind = 0; kind < kFsCallKinds; ++kind) counts[kind] = faulty.Count(static_cast<FsCall>(kind));
@@ -73,8 +87,7 @@ Counts CountsOf(const FaultyFileSystem& faulty) {
 CleanRun RunClean(const std::string& original) {
   CleanRun clean;
   InProcessProgram program;
-  WriteFile(program.dir() / "volmark.dat", original);
-  WriteFile(program.dir() / "volmark.bak", kEarlierBackup);
+  PlantFiles(program.dir(), original);
   PosixFileSystem real;
   FaultyFileSystem faulty(real);
   EXPECT_EQ(program.Run({"volmark.dat"}, faulty), 0);
@@ -82,6 +95,7 @@ CleanRun RunClean(const std::string& original) {
   clean.sorted = ReadFile(program.dir() / "volmark.dat");
   EXPECT_NE(clean.sorted, original);
   EXPECT_EQ(ReadFile(program.dir() / "volmark.bak"), original);
+  EXPECT_FALSE(std::filesystem::exists(program.dir() / kLeftover));
   return clean;
 }
 
@@ -106,8 +120,7 @@ void RunWithFault(const std::string& original, const CleanRun& clean, FsCall cal
   SCOPED_TRACE(label);
 
   InProcessProgram program;
-  WriteFile(program.dir() / "volmark.dat", original);
-  WriteFile(program.dir() / "volmark.bak", kEarlierBackup);
+  PlantFiles(program.dir(), original);
   PosixFileSystem real;
   FaultyFileSystem faulty(real);
   switch (kind) {
@@ -150,9 +163,15 @@ void RunWithFault(const std::string& original, const CleanRun& clean, FsCall cal
   if (!(kind == FaultKind::kFromThenOn && call == FsCall::kUnlink)) {
     for (const auto& entry : std::filesystem::directory_iterator(program.dir().path())) {
       const std::string name = entry.path().filename().string();
-      EXPECT_TRUE(name == "volmark.dat" || name == "volmark.bak") << "left behind: " << name;
+      EXPECT_TRUE(name == "volmark.dat" || name == "volmark.bak" || name == kLeftover || name == kOtherFile)
+          << "left behind: " << name;
     }
   }
+  // The leftover is removed or stays as it was; the other file always stays.
+  if (std::filesystem::exists(program.dir() / kLeftover)) {
+    EXPECT_EQ(ReadFile(program.dir() / kLeftover), "left by a killed run");
+  }
+  EXPECT_EQ(ReadFile(program.dir() / kOtherFile), "not the run's");
 }
 
 TEST(FaultInjectionTest, EveryFailingCallLeavesTheOriginalOrTheSortedCatalogue) {
