@@ -150,7 +150,7 @@ Ending RamSortRun(Program& program) {
       file_system, program.file_name, loaded_bytes, catalogue_info.st_mode, kBackupName);
   // The backup as it lies on disk must hold exactly the catalogue's bytes
   // before the catalogue may be replaced.
-  if (ReadWholeFile(file_system, backup->fd(), backup->path()) != loaded_bytes) {
+  if (!FileHolds(file_system, backup->fd(), loaded_bytes, backup->path())) {
     Fail("volmark.bak does not hold the catalogue file's bytes");
   }
   console.Print(kCopiedLine, true);
@@ -224,7 +224,7 @@ Ending RamSortRun(Program& program) {
   // meanwhile would otherwise be lost. The name is looked at after the
   // bytes, right before the rename, so that a file put at the name while
   // the bytes are read is seen too.
-  if (ReadWholeFile(file_system, lock.catalogue_fd(), catalogue_path) != loaded_bytes) {
+  if (!FileHolds(file_system, lock.catalogue_fd(), loaded_bytes, catalogue_path)) {
     Fail(replacement.target() + " was changed during the run");
   }
   struct stat named;

@@ -36,6 +36,21 @@ std::string ReadWholeFile(FileSystem& file_system, int fd, const std::string& wh
   return bytes;
 }
 
+bool FileHolds(FileSystem& file_system, int fd, std::string_view bytes, const std::string& what) {
+  // One block more than `bytes` asks for, so that a longer file is seen.
+  std::string block(kSmallestRead, '\0');
+  std::size_t done = 0;
+  for (;;) {
+    const ssize_t got = file_system.Pread(fd, block.data(), block.size(), static_cast<off_t>(done));
+    if (got < 0) Fail("cannot read " + what + ": " + std::strerror(errno));
+    const auto have = static_cast<std::size_t>(got);
+    if (have > bytes.size() - done) return false;
+    if (std::memcmp(block.data(), bytes.data() + done, have) != 0) return false;
+    done += have;
+    if (have == 0 || (have < block.size() && done == bytes.size())) return done == bytes.size();
+  }
+}
+
 void WriteWholeAt(FileSystem& file_system, int fd, std::string_view bytes, off_t offset,
                   const std::string& what) {
   while (!bytes.empty()) {

@@ -16,6 +16,10 @@ namespace quiv {
 // that fails and for a file too large to hold.
 std::string ReadWholeFile(FileSystem& file_system, int fd, const std::string& what);
 
+// Whether the open file `fd` holds exactly `bytes`, from offset 0 to its
+// end, compared a block at a time. Raises for a read that fails.
+bool FileHolds(FileSystem& file_system, int fd, std::string_view bytes, const std::string& what);
+
 // Writes all of `bytes` to `fd` from `offset` on, with positioned writes.
 // Raises for a write that fails or transfers nothing.
 void WriteWholeAt(FileSystem& file_system, int fd, std::string_view bytes, off_t offset,
