@@ -105,14 +105,21 @@ bool StopBy(pid_t pid, int signal) {
 class CrashSafetyTest : public ::testing::Test {
  protected:
   // Two clean runs (the faster one counts): the result, the run's length,
-  // and how long the rewrite takes.
+  // and how long the copy and the rewrite take. The backup's new file lives
+  // for a millisecond or two; a run in which the watch missed it is run
+  // again.
   void SetUp() override {
     original_ = Original();
+    int tries = 0;
     for (int run = 0; run < 2; ++run) {
       Reset();
       const Clock::time_point start = Clock::now();
       const pid_t pid = Start(dir_.path());
-      ASSERT_TRUE(WaitForNewFile(dir_.path(), pid, true, kBackupNew)) << "the backup's new file was never seen";
+      if (!WaitForNewFile(dir_.path(), pid, true, kBackupNew)) {
+        ASSERT_LT(++tries, 20) << "the backup's new file was never seen";
+        --run;
+        continue;
+      }
       const Clock::time_point copying = Clock::now();
       ASSERT_TRUE(WaitForNewFile(dir_.path(), pid, true)) << "the new file was never seen";
       const Clock::time_point appeared = Clock::now();
