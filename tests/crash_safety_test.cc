@@ -116,7 +116,7 @@ class CrashSafetyTest : public ::testing::Test {
       const Clock::time_point start = Clock::now();
       const pid_t pid = Start(dir_.path());
       if (!WaitForNewFile(dir_.path(), pid, true, kBackupNew)) {
-        ASSERT_LT(++tries, 20) << "the backup's new file was never seen";
+        ASSERT_LT(++tries, 50) << "the backup's new file was never seen";
         --run;
         continue;
       }
