@@ -271,8 +271,12 @@ constexpr std::uint32_t kLabelledCapacity = 4500;
 // Regions from this size on are sorted on labels, once partitions turn badly
 // unbalanced; smaller parts stay with the keys.
 constexpr std::uint32_t kLabelledFrom = 48;
-constexpr std::uint32_t kLabelBlock = 64;
-constexpr std::uint32_t kLabelBlocks = (kLabelledCapacity + kLabelBlock - 1) / kLabelBlock;
+constexpr std::uint32_t kQuad = 4;    // labels tested at once
+constexpr std::uint32_t kBlock = 16;  // labels per block
+constexpr std::uint32_t kBlocksPerSpan = 16;
+constexpr std::uint32_t kSpan = kBlock * kBlocksPerSpan;  // labels per span
+constexpr std::uint32_t kBlocks = (kLabelledCapacity + kBlock - 1) / kBlock;
+constexpr std::uint32_t kSpans = (kLabelledCapacity + kSpan - 1) / kSpan;
 // Up to this many distinct 12-byte keys are ranked by search; more by a
 // radix sort of the region.
 constexpr std::uint32_t kFewKeys = 16;
@@ -282,8 +286,12 @@ constexpr std::uint32_t kFewKeys = 16;
 struct LabelScratch {
   alignas(16) std::int32_t label[kLabelledCapacity];
   std::uint16_t entry[kLabelledCapacity];  // the region's entry now at each place
-  std::int32_t block_max[kLabelBlocks];  // at least the largest label of the block
-  std::int32_t block_min[kLabelBlocks];  // at most the smallest label of the block
+  // Summaries of blocks and spans: at least the largest label there, and
+  // at most the smallest.
+  std::int32_t block_max[kBlocks];
+  std::int32_t block_min[kBlocks];
+  std::int32_t span_max[kSpans];
+  std::int32_t span_min[kSpans];
   // Bounds on the labels of the part that each level of the region holds,
   // from the pivots that split it off: level region_level + k at [k].
   std::int32_t part_min[kLabelledCapacity + 1];
@@ -420,18 +428,25 @@ class LabelledRegion {
     LabelKeys(keys_, s_, key, base, m, tally_);
     tally_.Labelled(m);
     for (std::uint32_t t = 0; t < m; ++t) s_.entry[t] = static_cast<std::uint16_t>(t);
-    for (std::uint32_t b = 0; b * kLabelBlock < m; ++b) {
-      const std::int32_t* first = s_.label + b * kLabelBlock;
-      const std::int32_t* last = s_.label + std::min(m, (b + 1) * kLabelBlock);
+    for (std::uint32_t b = 0; b * kBlock < m; ++b) {
+      const std::int32_t* first = s_.label + b * kBlock;
+      const std::int32_t* last = s_.label + std::min(m, (b + 1) * kBlock);
       s_.block_max[b] = *std::max_element(first, last);
       s_.block_min[b] = *std::min_element(first, last);
+    }
+    const std::uint32_t blocks = (m + kBlock - 1) / kBlock;
+    for (std::uint32_t n = 0; n * kSpan < m; ++n) {
+      const std::uint32_t first = n * kBlocksPerSpan;
+      const std::uint32_t last = std::min(blocks, (n + 1) * kBlocksPerSpan);
+      s_.span_max[n] = *std::max_element(s_.block_max + first, s_.block_max + last);
+      s_.span_min[n] = *std::min_element(s_.block_min + first, s_.block_min + last);
     }
     moved_ = false;
     // The region's pivot split it into labels up to its own and from it.
     const std::int32_t split = Label(level_value_[level]);
     s_.part_min[0] = split;
-    s_.part_max[0] = *std::max_element(s_.block_max, s_.block_max + (m + kLabelBlock - 1) / kLabelBlock);
-    s_.part_min[1] = *std::min_element(s_.block_min, s_.block_min + (m + kLabelBlock - 1) / kLabelBlock);
+    s_.part_max[0] = *std::max_element(s_.block_max, s_.block_max + blocks);
+    s_.part_min[1] = *std::min_element(s_.block_min, s_.block_min + blocks);
     s_.part_max[1] = split;
 
     auto exchange = [this](std::uint32_t a, std::uint32_t b) { Exchange(a, b); };
@@ -519,9 +534,13 @@ class LabelledRegion {
   }
   // Keeps the block summary of place t a bound on the label now there.
   void Widen(std::uint32_t t) {
-    const std::uint32_t b = t / kLabelBlock;
-    s_.block_max[b] = std::max(s_.block_max[b], s_.label[t]);
-    s_.block_min[b] = std::min(s_.block_min[b], s_.label[t]);
+    const std::int32_t l = s_.label[t];
+    const std::uint32_t b = t / kBlock;
+    s_.block_max[b] = std::max(s_.block_max[b], l);
+    s_.block_min[b] = std::min(s_.block_min[b], l);
+    const std::uint32_t n = t / kSpan;
+    s_.span_max[n] = std::max(s_.span_max[n], l);
+    s_.span_min[n] = std::min(s_.span_min[n], l);
   }
 
   bool AllEqual(std::uint32_t lo, std::uint32_t hi, std::int32_t v) {
@@ -534,46 +553,110 @@ class LabelledRegion {
     return true;
   }
 
+  // The scans over labels. A quad is four labels, a block four quads, a
+  // span sixteen blocks, each aligned in the region; blocks and spans have
+  // summaries. A scan tests single labels up to a quad's edge, quads up to a
+  // block's, blocks up to a span's, then spans, and the same back down to
+  // its end. A block or span whose summary admits no stop is passed whole;
+  // one that is looked through without a stop gets its summary made exact.
+
+  // Bit k of the mask is set when label at + k is above (Below: below) v.
+  int QuadAbove(std::uint32_t at, std::int32_t v) {
+    tally_.Tested();
+#if defined(__SSE2__)
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(s_.label + at)), _mm_set1_epi32(v))));
+#else
+    const std::int32_t* l = s_.label + at;
+    return (l[0] > v) | (l[1] > v) << 1 | (l[2] > v) << 2 | (l[3] > v) << 3;
+#endif
+  }
+  int QuadBelow(std::uint32_t at, std::int32_t v) {
+    tally_.Tested();
+#if defined(__SSE2__)
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(
+        _mm_set1_epi32(v), _mm_load_si128(reinterpret_cast<const __m128i*>(s_.label + at)))));
+#else
+    const std::int32_t* l = s_.label + at;
+    return (l[0] < v) | (l[1] < v) << 1 | (l[2] < v) << 2 | (l[3] < v) << 3;
+#endif
+  }
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  static std::uint32_t Lowest(int mask) { return std::uint32_t(__builtin_ctz(unsigned(mask))); }
+  static std::uint32_t Highest(int mask) {
+    return std::uint32_t(31 - __builtin_clz(unsigned(mask)));
+  }
+
+  // The first place of block b above v, or kNone.
+  std::uint32_t BlockAbove(std::uint32_t b, std::int32_t v) {
+    tally_.Tested();
+    if (s_.block_max[b] <= v) return kNone;
+    for (std::uint32_t at = b * kBlock; at < (b + 1) * kBlock; at += kQuad) {
+      if (const int mask = QuadAbove(at, v)) return at + Lowest(mask);
+    }
+    const std::int32_t* first = s_.label + b * kBlock;
+    s_.block_max[b] = *std::max_element(first, first + kBlock);
+    return kNone;
+  }
+  // The last place of block b below v, or kNone.
+  std::uint32_t BlockBelow(std::uint32_t b, std::int32_t v) {
+    tally_.Tested();
+    if (s_.block_min[b] >= v) return kNone;
+    for (std::uint32_t at = (b + 1) * kBlock; at > b * kBlock;) {
+      at -= kQuad;
+      if (const int mask = QuadBelow(at, v)) return at + Highest(mask);
+    }
+    const std::int32_t* first = s_.label + b * kBlock;
+    s_.block_min[b] = *std::min_element(first, first + kBlock);
+    return kNone;
+  }
+  std::uint32_t SpanAbove(std::uint32_t n, std::int32_t v) {
+    tally_.Tested();
+    if (s_.span_max[n] <= v) return kNone;
+    for (std::uint32_t b = n * kBlocksPerSpan; b < (n + 1) * kBlocksPerSpan; ++b) {
+      if (const std::uint32_t at = BlockAbove(b, v); at != kNone) return at;
+    }
+    const std::int32_t* first = s_.block_max + n * kBlocksPerSpan;
+    s_.span_max[n] = *std::max_element(first, first + kBlocksPerSpan);
+    return kNone;
+  }
+  std::uint32_t SpanBelow(std::uint32_t n, std::int32_t v) {
+    tally_.Tested();
+    if (s_.span_min[n] >= v) return kNone;
+    for (std::uint32_t b = (n + 1) * kBlocksPerSpan; b > n * kBlocksPerSpan;) {
+      if (const std::uint32_t at = BlockBelow(--b, v); at != kNone) return at;
+    }
+    const std::int32_t* first = s_.block_min + n * kBlocksPerSpan;
+    s_.span_min[n] = *std::min_element(first, first + kBlocksPerSpan);
+    return kNone;
+  }
+
   // The first position from `from` to `to` - 1 whose label is above v, or
   // `to` when there is none.
   std::uint32_t FindAbove(std::uint32_t from, std::uint32_t to, std::int32_t v) {
     std::uint32_t t = from - base_;
     const std::uint32_t e = to - base_;
     const std::int32_t* label = s_.label;
-    for (; t < e && t % 4 != 0; ++t) {
+    std::uint32_t at = kNone;
+    for (; t < e && t % kQuad != 0; ++t) {
       tally_.Tested();
       if (label[t] > v) return t + base_;
     }
-#if defined(__SSE2__)
-    const __m128i vv = _mm_set1_epi32(v);
-    auto above = [&](std::uint32_t at) {
-      tally_.Tested();
-      return _mm_movemask_ps(_mm_castsi128_ps(
-          _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(label + at)), vv)));
-    };
-    while (t + 4 <= e) {
-      if (t % kLabelBlock == 0 && t + kLabelBlock <= e) {
-        const std::uint32_t b = t / kLabelBlock;
-        tally_.Tested();
-        if (s_.block_max[b] > v) {
-          for (std::uint32_t k = t; k < t + kLabelBlock; k += 4) {
-            if (const int mask = above(k)) return k + std::uint32_t(__builtin_ctz(mask)) + base_;
-          }
-          s_.block_max[b] = v;  // every label of the block is at most v
-        }
-        t += kLabelBlock;
-        continue;
-      }
-      if (const int mask = above(t)) return t + std::uint32_t(__builtin_ctz(mask)) + base_;
-      t += 4;
+    for (; t + kQuad <= e && t % kBlock != 0; t += kQuad) {
+      if (const int mask = QuadAbove(t, v)) return t + Lowest(mask) + base_;
     }
-#else
-    while (t % kLabelBlock == 0 && t + kLabelBlock <= e) {
-      tally_.Tested();
-      if (s_.block_max[t / kLabelBlock] > v) break;
-      t += kLabelBlock;
+    for (; t + kBlock <= e && t % kSpan != 0; t += kBlock) {
+      if ((at = BlockAbove(t / kBlock, v)) != kNone) return at + base_;
     }
-#endif
+    for (; t + kSpan <= e; t += kSpan) {
+      if ((at = SpanAbove(t / kSpan, v)) != kNone) return at + base_;
+    }
+    for (; t + kBlock <= e; t += kBlock) {
+      if ((at = BlockAbove(t / kBlock, v)) != kNone) return at + base_;
+    }
+    for (; t + kQuad <= e; t += kQuad) {
+      if (const int mask = QuadAbove(t, v)) return t + Lowest(mask) + base_;
+    }
     for (; t < e; ++t) {
       tally_.Tested();
       if (label[t] > v) return t + base_;
@@ -582,44 +665,35 @@ class LabelledRegion {
   }
 
   // The last position from `from` down to `to` + 1 whose label is below v,
-  // or `to` when there is none. Requires to >= base.
+  // or `to` when there is none. Requires base <= to <= from.
   std::uint32_t FindBelow(std::uint32_t from, std::uint32_t to, std::int32_t v) {
-    std::uint32_t t = from - base_;  // the next place to test, while t > e
+    std::uint32_t t = from - base_;  // places e + 1 to t are left to test
     const std::uint32_t e = to - base_;
     const std::int32_t* label = s_.label;
-    for (; t > e && t % 4 != 3; --t) {
+    std::uint32_t at = kNone;
+    for (; t > e && t % kQuad != kQuad - 1; --t) {
       tally_.Tested();
       if (label[t] < v) return t + base_;
     }
-#if defined(__SSE2__)
-    const __m128i vv = _mm_set1_epi32(v);
-    // The four places at and below `top`, as a mask of those below v.
-    auto below = [&](std::uint32_t top) {
-      tally_.Tested();
-      return _mm_movemask_ps(_mm_castsi128_ps(
-          _mm_cmpgt_epi32(vv, _mm_load_si128(reinterpret_cast<const __m128i*>(label + top - 3)))));
-    };
-    while (t >= e + 4) {
-      if (t % kLabelBlock == kLabelBlock - 1 && t >= e + kLabelBlock) {
-        const std::uint32_t b = t / kLabelBlock;
-        tally_.Tested();
-        if (s_.block_min[b] < v) {
-          for (std::uint32_t k = t; k > t - kLabelBlock; k -= 4) {
-            if (const int mask = below(k)) {
-              return k - 3 + std::uint32_t(31 - __builtin_clz(std::uint32_t(mask))) + base_;
-            }
-          }
-          s_.block_min[b] = v;  // every label of the block is at least v
-        }
-        t -= kLabelBlock;
-        continue;
+    for (; t >= e + kQuad && t % kBlock != kBlock - 1; t -= kQuad) {
+      if (const int mask = QuadBelow(t - (kQuad - 1), v)) {
+        return t - (kQuad - 1) + Highest(mask) + base_;
       }
-      if (const int mask = below(t)) {
-        return t - 3 + std::uint32_t(31 - __builtin_clz(std::uint32_t(mask))) + base_;
-      }
-      t -= 4;
     }
-#endif
+    for (; t >= e + kBlock && t % kSpan != kSpan - 1; t -= kBlock) {
+      if ((at = BlockBelow(t / kBlock, v)) != kNone) return at + base_;
+    }
+    for (; t >= e + kSpan; t -= kSpan) {
+      if ((at = SpanBelow(t / kSpan, v)) != kNone) return at + base_;
+    }
+    for (; t >= e + kBlock; t -= kBlock) {
+      if ((at = BlockBelow(t / kBlock, v)) != kNone) return at + base_;
+    }
+    for (; t >= e + kQuad; t -= kQuad) {
+      if (const int mask = QuadBelow(t - (kQuad - 1), v)) {
+        return t - (kQuad - 1) + Highest(mask) + base_;
+      }
+    }
     for (; t > e; --t) {
       tally_.Tested();
       if (label[t] < v) return t + base_;
@@ -742,7 +816,7 @@ void Sort(const Keys keys, const Moves moves, Tally& tally, Region& region,
     if constexpr (kLabels) {
       if (part_size >= kLabelledFrom && part_size <= kLabelledCapacity) {
         const std::uint32_t smaller = std::min(i - lo, hi - 1 - i);
-        strikes = smaller * 16 < part_size ? strikes + 1 : 0;
+        strikes = smaller * 64 < part_size ? strikes + 1 : 0;
         if (strikes == 2) {
           strikes = 0;
           region.Run(lo, hi, level - 1, level, lo);
