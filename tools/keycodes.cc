@@ -20,6 +20,7 @@
 
 #include "console/console.h"
 #include "console/host_io.h"
+#include "services/run_time_error.h"
 
 namespace {
 
@@ -101,7 +102,14 @@ int main(int argc, char** argv) {
     console.Print("keycodes: waiting for keys", true);
   }
   for (long seen = 0; count < 0 || seen < count; ++seen) {
-    const quiv::Text key = console.WaitLineKey();
+    quiv::Text key;
+    try {
+      key = console.WaitLineKey();
+    } catch (const quiv::RunTimeError& error) {
+      // A hung-up or unreadable terminal ends the tool like the end of input.
+      std::fprintf(stderr, "keycodes: %s\n", error.what());
+      break;
+    }
     if (key.empty()) break;
     const std::string line = Codes(key);
     if (!fill && !glyphs) console.Print(line, true);
