@@ -30,6 +30,7 @@ enum class KeyShape {
   kTenKeys,
   kHundredKeys,
   kOrganPipe,       // ascending distinct keys to the middle, then the same descending
+  kOrganPipePeak,   // the same, with the largest key once at the middle
   kBandCodes,       // three-byte band codes: a few numbers left-aligned, blanks, letters
 };
 
@@ -37,7 +38,7 @@ inline constexpr KeyShape kAllKeyShapes[] = {
     KeyShape::kRandomDistinct, KeyShape::kAscending,  KeyShape::kDescending,
     KeyShape::kAllEqual,       KeyShape::kTwoKeys,    KeyShape::kThreeKeys,
     KeyShape::kTenKeys,        KeyShape::kHundredKeys, KeyShape::kOrganPipe,
-    KeyShape::kBandCodes};
+    KeyShape::kOrganPipePeak,  KeyShape::kBandCodes};
 
 inline const char* KeyShapeName(KeyShape shape) {
   switch (shape) {
@@ -50,6 +51,7 @@ inline const char* KeyShapeName(KeyShape shape) {
     case KeyShape::kTenKeys: return "TenKeys";
     case KeyShape::kHundredKeys: return "HundredKeys";
     case KeyShape::kOrganPipe: return "OrganPipe";
+    case KeyShape::kOrganPipePeak: return "OrganPipePeak";
     case KeyShape::kBandCodes: return "BandCodes";
   }
   return "?";
@@ -128,6 +130,15 @@ inline std::vector<KeyBytes> MakeKeys(KeyShape shape, std::size_t count, std::si
       std::vector<KeyBytes> values = distinct((count + 1) / 2);
       std::sort(values.begin(), values.end(), less);
       for (std::size_t n = 0; n < count; ++n) keys.push_back(values[std::min(n, count - 1 - n)]);
+      break;
+    }
+    case KeyShape::kOrganPipePeak: {
+      // Keys 0 to p - 1 rising, then p down to 1 (down to 0 for an odd
+      // count), where p is count / 2.
+      const std::size_t peak = count / 2;
+      std::vector<KeyBytes> values = distinct(peak + 1);
+      std::sort(values.begin(), values.end(), less);
+      for (std::size_t n = 0; n < count; ++n) keys.push_back(values[n < peak ? n : 2 * peak - n]);
       break;
     }
     case KeyShape::kBandCodes: {

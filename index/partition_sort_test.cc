@@ -419,21 +419,20 @@ TEST(PartitionSortManyCounts, SortAsTheReference) {
   }
 }
 
-// More shapes that drive partitions to one side: a pipe whose peak stands
-// once in the middle, a saw of two rising runs, runs of one key broken by
-// one other key. All are sorted with both key lengths at a full table.
+// More shapes that drive partitions to one side: a saw of two rising runs,
+// runs of one key broken by one other key. Both are sorted with both key
+// lengths at a full table.
 TEST(PartitionSortLopsided, SortsAsTheReference) {
-  std::vector<KeyBytes> values = MakeKeys(KeyShape::kAscending, 2251, 12, 9);
-  std::vector<KeyBytes> codes = MakeKeys(KeyShape::kAscending, 2251, 3, 9, true);
+  std::vector<KeyBytes> values = MakeKeys(KeyShape::kAscending, 2250, 12, 9);
+  std::vector<KeyBytes> codes = MakeKeys(KeyShape::kAscending, 2250, 3, 9, true);
   for (const auto* v : {&values, &codes}) {
     const std::uint16_t key_length = v == &values ? 12 : 3;
-    std::vector<KeyBytes> peak, saw, broken;
+    std::vector<KeyBytes> saw, broken;
     for (std::size_t k = 0; k < 4500; ++k) {
-      peak.push_back((*v)[k < 2250 ? k : 4500 - k]);
       saw.push_back((*v)[k % 2250]);
       broken.push_back((*v)[k % 97 == 0 ? 7 : 3]);
     }
-    for (const auto* keys : {&peak, &saw, &broken}) {
+    for (const auto* keys : {&saw, &broken}) {
       ExpectAsReference(*keys, key_length, 4500);
       if (HasFatalFailure()) return;
     }
