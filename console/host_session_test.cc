@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -122,8 +123,10 @@ TEST(HostSessionTest, RealFaultRestoresRemovesAndEndsByTheFault) {
   const std::string before = terminal.Settings();
   const std::string path = ScratchFile("fault");
   const int status = RunHolding(terminal, path, true, [] {
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
+    // A page that may not be touched: a fault that no sanitizer sees first.
+    void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) ::_exit(13);
+    *static_cast<volatile int*>(page) = 1;
   });
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(WTERMSIG(status), SIGSEGV);
