@@ -35,6 +35,10 @@ struct HeldHost {
   Removal removals[kRemovalSlots];
 
   volatile std::sig_atomic_t redraw_requested = 0;
+
+  // Where the fault handlers run: a fault from a stack that could not grow
+  // (memory ran out) must still restore the terminal and remove the files.
+  alignas(16) char fault_stack[64 * 1024];
 };
 
 HeldHost held;
@@ -188,7 +192,11 @@ void InstallSignalHandling() {
   const sigset_t ending = AsynchronousEndingSignals();
   ForEachAsynchronousEndingSignal(
       [&ending](int signal_number) { InstallUnlessIgnored(signal_number, OnEndingSignal, 0, ending); });
-  for (int signal_number : kFaultSignals) Install(signal_number, OnEndingSignal, 0, ending);
+  stack_t fault_stack{};
+  fault_stack.ss_sp = held.fault_stack;
+  fault_stack.ss_size = sizeof held.fault_stack;
+  const int on_stack = ::sigaltstack(&fault_stack, nullptr) == 0 ? SA_ONSTACK : 0;
+  for (int signal_number : kFaultSignals) Install(signal_number, OnEndingSignal, on_stack, ending);
   // A write to a pipe whose reader is gone, or past the file size limit,
   // would end the program with the terminal raw and a new file left behind;
   // ignored, the write fails instead and the failure takes its ordinary way.
