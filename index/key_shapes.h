@@ -29,30 +29,41 @@ enum class KeyShape {
   kThreeKeys,
   kTenKeys,
   kHundredKeys,
-  kOrganPipe,       // ascending distinct keys to the middle, then the same descending
-  kOrganPipePeak,   // the same, with the largest key once at the middle
-  kBandCodes,       // three-byte band codes: a few numbers left-aligned, blanks, letters
+  kOrganPipe,      // ascending distinct keys to the middle, then the same descending
+  kOrganPipePeak,  // the same, with the largest key once at the middle
+  kBandCodes,      // three-byte band codes: a few numbers left-aligned, blanks, letters
 };
 
 inline constexpr KeyShape kAllKeyShapes[] = {
-    KeyShape::kRandomDistinct, KeyShape::kAscending,  KeyShape::kDescending,
-    KeyShape::kAllEqual,       KeyShape::kTwoKeys,    KeyShape::kThreeKeys,
+    KeyShape::kRandomDistinct, KeyShape::kAscending,   KeyShape::kDescending,
+    KeyShape::kAllEqual,       KeyShape::kTwoKeys,     KeyShape::kThreeKeys,
     KeyShape::kTenKeys,        KeyShape::kHundredKeys, KeyShape::kOrganPipe,
     KeyShape::kOrganPipePeak,  KeyShape::kBandCodes};
 
 inline const char* KeyShapeName(KeyShape shape) {
   switch (shape) {
-    case KeyShape::kRandomDistinct: return "RandomDistinct";
-    case KeyShape::kAscending: return "Ascending";
-    case KeyShape::kDescending: return "Descending";
-    case KeyShape::kAllEqual: return "AllEqual";
-    case KeyShape::kTwoKeys: return "TwoKeys";
-    case KeyShape::kThreeKeys: return "ThreeKeys";
-    case KeyShape::kTenKeys: return "TenKeys";
-    case KeyShape::kHundredKeys: return "HundredKeys";
-    case KeyShape::kOrganPipe: return "OrganPipe";
-    case KeyShape::kOrganPipePeak: return "OrganPipePeak";
-    case KeyShape::kBandCodes: return "BandCodes";
+    case KeyShape::kRandomDistinct:
+      return "RandomDistinct";
+    case KeyShape::kAscending:
+      return "Ascending";
+    case KeyShape::kDescending:
+      return "Descending";
+    case KeyShape::kAllEqual:
+      return "AllEqual";
+    case KeyShape::kTwoKeys:
+      return "TwoKeys";
+    case KeyShape::kThreeKeys:
+      return "ThreeKeys";
+    case KeyShape::kTenKeys:
+      return "TenKeys";
+    case KeyShape::kHundredKeys:
+      return "HundredKeys";
+    case KeyShape::kOrganPipe:
+      return "OrganPipe";
+    case KeyShape::kOrganPipePeak:
+      return "OrganPipePeak";
+    case KeyShape::kBandCodes:
+      return "BandCodes";
   }
   return "?";
 }

@@ -375,9 +375,9 @@ class ShapedTables : public testing::TestWithParam<ShapeCase> {};
 
 TEST_P(ShapedTables, SortAsTheReferenceAtEveryScale) {
   const ShapeCase c = GetParam();
-  const std::uint16_t counts[] = {0,  1,  2,   3,   4,   5,   7,    8,    15,   16,   17,  31,
-                                  47, 48, 49,  63,  64,  65,  100,  129,  255,  256,  777, 1000,
-                                  2047, 3001, 4499, 4500};
+  const std::uint16_t counts[] = {0,   1,   2,   3,    4,    5,    7,    8,   15,  16,
+                                  17,  31,  47,  48,   49,   63,   64,   65,  100, 129,
+                                  255, 256, 777, 1000, 2047, 3001, 4499, 4500};
   for (std::uint16_t count : counts) {
     // A table of `count` keys of the shape (an organ pipe or an ascending
     // run is made for its count), with noise behind 3-byte keys.
