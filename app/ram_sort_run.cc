@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -92,6 +93,22 @@ bool IsRecordIn(const std::string& file_bytes, std::int32_t record, const Text& 
   return true;
 }
 
+// Puts the checked backup in place if the run fails before it does so
+// itself: a run that could not rewrite the catalogue still leaves
+// volmark.bak holding it, as one that had copied it before the rewrite.
+class BackupOnFailure {
+ public:
+  explicit BackupOnFailure(ReplacementFile& backup) : backup_(backup) {}
+  ~BackupOnFailure() {
+    if (std::uncaught_exceptions() > 0) backup_.CommitQuietly();
+  }
+  BackupOnFailure(const BackupOnFailure&) = delete;
+  BackupOnFailure& operator=(const BackupOnFailure&) = delete;
+
+ private:
+  ReplacementFile& backup_;
+};
+
 void ReportDeleted(Console& console, const Text& record_text, float deleted) {
   console.MoveCursor(15, 1);
   console.Print("Record flagged/deleted from Library:", true);
@@ -154,6 +171,7 @@ Ending RamSortRun(Program& program) {
     Fail("volmark.bak does not hold the catalogue file's bytes");
   }
   console.Print(kCopiedLine, true);
+  const BackupOnFailure keep_backup(*backup);
   files.AdoptRecordFile(2, DuplicateOrFail(file_system, backup->fd(), backup->path()),
                         backup->target(), kSlotLength, FileAccess::kReadOnly);
 
@@ -165,9 +183,11 @@ Ending RamSortRun(Program& program) {
   options.group = catalogue_info.st_gid;
   options.slot = RemovalSlot::kCatalogue;
   ReplacementFile replacement(file_system, catalogue_path, options);
-  // The new backup takes its name now; its directory is flushed with the
-  // catalogue's at the end when the two share one.
-  backup->Commit(DirectoryOf(backup->target()) != DirectoryOf(replacement.target()));
+  // The new backup takes its name at the end, right before the catalogue
+  // takes its own (or when the run fails), so that its flush to disk
+  // overlaps the rewrite; a name that it could not take is refused now,
+  // before the rewrite.
+  backup->CheckReplaceable();
   files.AdoptRecordFile(1, DuplicateOrFail(file_system, replacement.fd(), replacement.path()),
                         replacement.path(), kSlotLength, FileAccess::kReadWrite);
   files.WriteRecord(1, 1, PlaceholderHeader());
@@ -214,10 +234,15 @@ Ending RamSortRun(Program& program) {
   const float carried_value = ToSingle(ReadCarriedValue(program.header_text));
   files.WriteRecord(1, 1,
                     BuildControlHeader(static_cast<float>(written), 0, amount_sum, carried_value, " "));
+  // Both new files on disk, the backup's already mostly written out.
+  replacement.StartWriteback();
+  backup->Sync();
   files.Sync(1);
   files.CloseAll();
-
   replacement.Close();
+  // The backup is complete and on disk: it takes its name. Its directory is
+  // flushed with the catalogue's below when the two share one.
+  backup->Commit(DirectoryOf(backup->target()) != DirectoryOf(replacement.target()));
 
   // Last, the catalogue must still be the file that was loaded, holding the
   // same bytes: a record that the catalogue's own program added or changed

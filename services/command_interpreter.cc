@@ -67,7 +67,7 @@ std::unique_ptr<ReplacementFile> CopyToNewFile(FileSystem& file_system, const Te
   options.slot = RemovalSlot::kBackup;
   auto copy = std::make_unique<ReplacementFile>(file_system, target_path, options);
   WriteWholeAt(file_system, copy->fd(), source_bytes, 0, copy->path());
-  copy->Sync();
+  copy->StartWriteback();
   return copy;
 }
 
@@ -89,7 +89,10 @@ void RunCopyCommand(Console& console, FileSystem& file_system, const Text& sourc
   }
   const std::string bytes = ReadWholeFile(file_system, in.fd(), source_path);
   if (!in.Close()) FailWithErrno("cannot close", source_path);
-  CopyToNewFile(file_system, source, bytes, source_info.st_mode, target)->Commit(true);
+  std::unique_ptr<ReplacementFile> copy =
+      CopyToNewFile(file_system, source, bytes, source_info.st_mode, target);
+  copy->Sync();
+  copy->Commit(true);
   console.Print(kCopiedLine, true);
 }
 

@@ -47,9 +47,10 @@ void RunCopyCommand(Console& console, FileSystem& file_system, const Text& sourc
 
 // The same copy for a caller that has read the source itself: `source_bytes`
 // are the source file's bytes and `mode` its permission bits. Writes them to
-// a new file beside the target (as resolved) and flushes it to disk, but
-// leaves the new file uncommitted, for the caller to check and commit
-// (Commit renames it over the target); the caller prints the copied line.
+// a new file beside the target (as resolved) and starts writing it to disk,
+// but leaves the new file unflushed and uncommitted, for the caller to check,
+// Sync and Commit (which renames it over the target); the caller prints the
+// copied line.
 // Raises as RunCopyCommand does; an uncommitted result removes its file when
 // it goes.
 std::unique_ptr<ReplacementFile> CopyToNewFile(FileSystem& file_system, const Text& source,

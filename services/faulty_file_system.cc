@@ -134,6 +134,10 @@ int FaultyFileSystem::Flock(int fd, int operation) {
 
 int FaultyFileSystem::Dup(int fd) { QUIV_FAULTY_CALL(FsCall::kDup, Dup(fd)); }
 
+int FaultyFileSystem::StartWriteback(int fd) {
+  QUIV_FAULTY_CALL(FsCall::kStartWriteback, StartWriteback(fd));
+}
+
 int FaultyFileSystem::Ftruncate(int fd, off_t length) {
   QUIV_FAULTY_CALL(FsCall::kFtruncate, Ftruncate(fd, length));
 }

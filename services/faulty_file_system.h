@@ -34,8 +34,9 @@ enum class FsCall {
   kFchown,
   kFlock,
   kDup,
+  kStartWriteback,
 };
-inline constexpr int kFsCallKinds = 19;
+inline constexpr int kFsCallKinds = 20;
 
 class FaultyFileSystem : public FileSystem {
  public:
@@ -78,6 +79,7 @@ class FaultyFileSystem : public FileSystem {
   int Fchown(int fd, uid_t owner, gid_t group) override;
   int Flock(int fd, int operation) override;
   int Dup(int fd) override;
+  int StartWriteback(int fd) override;
   int Ftruncate(int fd, off_t length) override;
   int Close(int fd) override;
   int Unlink(const std::string& path) override;

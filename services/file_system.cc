@@ -67,6 +67,10 @@ int PosixFileSystem::Flock(int fd, int operation) {
 
 int PosixFileSystem::Dup(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
+int PosixFileSystem::StartWriteback(int fd) {
+  return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 int PosixFileSystem::Ftruncate(int fd, off_t length) {
   return RetryOnInterrupt([&] { return ::ftruncate(fd, length); });
 }

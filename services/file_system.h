@@ -37,6 +37,10 @@ class FileSystem {
   virtual int Flock(int fd, int operation) = 0;
   // A second descriptor of the same open file (close-on-exec).
   virtual int Dup(int fd) = 0;
+  // Starts writing the file's dirty pages to disk without waiting
+  // (sync_file_range), so that a later Fsync finds less to do. A hint only:
+  // it guarantees nothing, and its failure means nothing.
+  virtual int StartWriteback(int fd) = 0;
   virtual int Ftruncate(int fd, off_t length) = 0;
   virtual int Close(int fd) = 0;
   virtual int Unlink(const std::string& path) = 0;
@@ -64,6 +68,7 @@ class PosixFileSystem : public FileSystem {
   int Fchown(int fd, uid_t owner, gid_t group) override;
   int Flock(int fd, int operation) override;
   int Dup(int fd) override;
+  int StartWriteback(int fd) override;
   int Ftruncate(int fd, off_t length) override;
   int Close(int fd) override;
   int Unlink(const std::string& path) override;

@@ -145,6 +145,26 @@ void ReplacementFile::Sync() {
   }
 }
 
+void ReplacementFile::StartWriteback() { file_system_.StartWriteback(fd_); }
+
+void ReplacementFile::CheckReplaceable() {
+  struct stat target;
+  if (file_system_.Lstat(target_, &target) != 0) {
+    if (errno == ENOENT) return;
+    Fail("cannot examine " + target_ + ": " + std::strerror(errno));
+  }
+  if (S_ISDIR(target.st_mode)) Fail("cannot replace " + target_ + ": it is a directory");
+  struct stat directory;
+  if (file_system_.Stat(directory_, &directory) != 0) {
+    Fail("cannot examine " + directory_ + ": " + std::strerror(errno));
+  }
+  const uid_t user = ::geteuid();
+  if ((directory.st_mode & S_ISVTX) && user != 0 && target.st_uid != user &&
+      directory.st_uid != user) {
+    Fail("cannot replace " + target_ + ": another user's file in a shared directory");
+  }
+}
+
 void ReplacementFile::Close() {
   if (fd_ < 0) return;
   const int fd = fd_;
@@ -167,6 +187,28 @@ void ReplacementFile::Commit(bool flush_directory) {
     ClearFileToRemoveOnSignal(slot_);
   }
   if (flush_directory) SyncDirectory(file_system_, directory_);
+}
+
+bool ReplacementFile::CommitQuietly() noexcept {
+  if (committed_ || !created_) return false;
+  if (fd_ >= 0) {
+    const int fd = fd_;
+    fd_ = -1;
+    const bool synced = file_system_.Fsync(fd) == 0;
+    if (file_system_.Close(fd) != 0 || !synced) return false;
+  }
+  {
+    EndingSignalsHeld held;
+    if (file_system_.Rename(path_, target_) != 0) return false;
+    committed_ = true;
+    ClearFileToRemoveOnSignal(slot_);
+  }
+  const int directory = file_system_.Open(directory_, O_RDONLY | O_DIRECTORY, 0);
+  if (directory >= 0) {
+    file_system_.Fsync(directory);
+    file_system_.Close(directory);
+  }
+  return true;
 }
 
 void RemoveLeftoverReplacements(FileSystem& file_system, const std::string& target_path) {

@@ -63,6 +63,16 @@ class ReplacementFile {
   // Flushes the new file's contents to disk; raises on failure.
   void Sync();
 
+  // Starts writing the new file to disk without waiting, so that work done
+  // meanwhile hides most of the later Sync.
+  void StartWriteback();
+
+  // Raises a RunTimeError when the target is a name that Commit could not
+  // replace: a directory, or another user's file in a sticky directory that
+  // is not this user's either. For a caller that must refuse before doing
+  // work that depends on the commit.
+  void CheckReplaceable();
+
   // Closes the new file's descriptor, for a caller that wants the close's
   // verdict before its last checks. Raises a RunTimeError when the close
   // fails (a file system that reports a lost write only at the close); the
@@ -77,6 +87,11 @@ class ReplacementFile {
   // sticky directory at the target end here), or when the directory cannot
   // be flushed (the target then already holds the new contents).
   void Commit(bool flush_directory);
+
+  // Sync and Commit(true) for a caller that is already failing: raises
+  // nothing, allocates nothing, and returns whether the new file took the
+  // target's name. Does nothing once committed.
+  bool CommitQuietly() noexcept;
 
  private:
   // Closes and, unless committed, removes the new file; failures ignored.

@@ -43,7 +43,7 @@ using Counts = std::array<int, kFsCallKinds>;
 constexpr const char* kCallNames[kFsCallKinds] = {
     "Open",  "Pread", "Pwrite", "Read",  "Write",  "Fstat",         "Stat",    "Lstat",
     "Fsync", "Fchmod", "Ftruncate", "Close", "Unlink", "Rename", "ListDirectory", "ReadLink",
-    "Fchown", "Flock", "Dup"};
+    "Fchown", "Flock", "Dup", "StartWriteback"};
 
 // 30 data records in no order, one of them marked deleted, with amounts and
 // a carried value in the header.

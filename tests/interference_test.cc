@@ -43,7 +43,7 @@ namespace {
 constexpr const char* kCallNames[kFsCallKinds] = {
     "Open",  "Pread",  "Pwrite",    "Read",  "Write",  "Fstat",  "Stat",          "Lstat",
     "Fsync", "Fchmod", "Ftruncate", "Close", "Unlink", "Rename", "ListDirectory", "ReadLink",
-    "Fchown", "Flock", "Dup"};
+    "Fchown", "Flock", "Dup", "StartWriteback"};
 
 constexpr const char* kEarlierBackup = "the backup of an earlier run";
 
