@@ -271,7 +271,6 @@ constexpr std::uint32_t kLabelledCapacity = 4500;
 // Regions from this size on are sorted on labels, once partitions turn badly
 // unbalanced; smaller parts stay with the keys.
 constexpr std::uint32_t kLabelledFrom = 48;
-constexpr std::uint32_t kQuad = 4;    // labels tested at once
 constexpr std::uint32_t kBlock = 16;  // labels per block
 constexpr std::uint32_t kBlocksPerSpan = 16;
 constexpr std::uint32_t kSpan = kBlock * kBlocksPerSpan;  // labels per span
@@ -284,7 +283,8 @@ constexpr std::uint32_t kFewKeys = 16;
 // The sort's own room for a region: fixed in size, made on the stack for the
 // sort of a table that can use it, never allocated.
 struct LabelScratch {
-  alignas(16) std::int32_t label[kLabelledCapacity];
+  // Room to the end of the last block: a scan reads whole blocks.
+  alignas(16) std::int32_t label[kBlocks * kBlock];
   std::uint16_t entry[kLabelledCapacity];  // the region's entry now at each place
   // Summaries of blocks and spans: at least the largest label there, and
   // at most the smallest.
@@ -306,8 +306,8 @@ struct LabelScratch {
 
 // Labels of 3-byte keys: the ordered value of the key itself.
 template <class KeyAt, class Tally>
-void LabelKeys(const Keys3&, LabelScratch& s, const KeyAt& key, std::uint32_t base,
-               std::uint32_t m, Tally&) {
+void LabelKeys(const Keys3&, LabelScratch& s, const KeyAt& key, std::uint32_t base, std::uint32_t m,
+               Tally&) {
   for (std::uint32_t t = 0; t < m; ++t) {
     s.label[t] = static_cast<std::int32_t>(key_order_detail::Ordered3(key(base + t)));
   }
@@ -365,18 +365,34 @@ void LabelKeys(const Keys12&, LabelScratch& s, const KeyAt& key, std::uint32_t b
   // Many distinct keys: a radix sort of the region's places by key, one
   // key byte at a time from the last, passing over bytes that every key
   // shares; then the ranks along the sorted order.
+  const std::uint8_t* const first_key = key(base);
+  const std::uint64_t first_high = Ordered8(first_key);
+  const std::uint32_t first_low = Ordered4(first_key + 8);
+  std::uint64_t high_differs = 0;
+  std::uint32_t low_differs = 0;
+  for (std::uint32_t t = 1; t < m; ++t) {
+    const std::uint8_t* k = key(base + t);
+    high_differs |= Ordered8(k) ^ first_high;
+    low_differs |= Ordered4(k + 8) ^ first_low;
+  }
+  int varying[12];  // the key bytes that differ somewhere, last first
+  int columns = 0;
+  for (int b = 11; b >= 0; --b) {
+    const std::uint64_t differs =
+        b < 8 ? high_differs >> (8 * (7 - b)) : low_differs >> (8 * (11 - b));
+    if ((differs & 0xFF) != 0) varying[columns++] = b;
+  }
   std::memset(s.byte_count, 0, sizeof s.byte_count);
   for (std::uint32_t t = 0; t < m; ++t) {
     const std::uint8_t* k = key(base + t);
-    for (int b = 0; b < 12; ++b) ++s.byte_count[b][k[b] ^ 0x80];
+    for (int c = 0; c < columns; ++c) ++s.byte_count[c][k[varying[c]] ^ 0x80];
     s.order[t] = static_cast<std::uint16_t>(t);
   }
   std::uint16_t* from = s.order;
   std::uint16_t* to = s.order_next;
-  for (int b = 11; b >= 0; --b) {
-    std::uint16_t* count = s.byte_count[b];
-    const std::uint8_t shared = key(base)[b] ^ 0x80;
-    if (count[shared] == m) continue;
+  for (int c = 0; c < columns; ++c) {
+    const int b = varying[c];
+    std::uint16_t* count = s.byte_count[c];
     std::uint32_t sum = 0;
     for (int v = 0; v < 256; ++v) {
       const std::uint32_t n = count[v];
@@ -404,9 +420,8 @@ void LabelKeys(const Keys12&, LabelScratch& s, const KeyAt& key, std::uint32_t b
 template <class Keys, class Tally>
 class LabelledRegion {
  public:
-  LabelledRegion(LabelScratch& scratch, const Keys& keys, Tally& tally,
-                 std::uint16_t* level_value, std::uint8_t* scratch_slot, std::uint8_t* entry1,
-                 std::size_t key_offset)
+  LabelledRegion(LabelScratch& scratch, const Keys& keys, Tally& tally, std::uint16_t* level_value,
+                 std::uint8_t* scratch_slot, std::uint8_t* entry1, std::size_t key_offset)
       : s_(scratch),
         keys_(keys),
         tally_(tally),
@@ -420,12 +435,15 @@ class LabelledRegion {
   // `level` is region_level + 1 and holds the pivot's place, `lo` is base.
   // Runs the steps until that part is done, and leaves level and lo as the
   // steps do then (the level below, lo at end + 1).
-  void Run(std::uint32_t base, std::uint32_t end, std::uint32_t region_level,
-           std::uint32_t& level, std::uint32_t& lo) {
+  void Run(std::uint32_t base, std::uint32_t end, std::uint32_t region_level, std::uint32_t& level,
+           std::uint32_t& lo) {
     base_ = base;
     const std::uint32_t m = end - base;
     auto key = [&](std::uint32_t p) { return Entry(p) + key_offset_; };
     LabelKeys(keys_, s_, key, base, m, tally_);
+    // The places behind the region in its last block, which the scans read
+    // and mask off.
+    std::fill(s_.label + m, s_.label + (m + kBlock - 1) / kBlock * kBlock, 0);
     tally_.Labelled(m);
     for (std::uint32_t t = 0; t < m; ++t) s_.entry[t] = static_cast<std::uint16_t>(t);
     for (std::uint32_t b = 0; b * kBlock < m; ++b) {
@@ -484,7 +502,7 @@ class LabelledRegion {
         if (i == j) break;
         j = none_below ? i : FindBelow(j - 1, i, v);
         if (j == i) break;
-        Exchange(i, j);
+        ExchangeStops(i, j);
       }
       if (i > mid) --i;
       Exchange(i, mid);
@@ -532,7 +550,29 @@ class LabelledRegion {
     Widen(ta);
     Widen(tb);
   }
-  // Keeps the block summary of place t a bound on the label now there.
+  // The exchange of an up stop at a with a down stop at b (a < b): a label
+  // below the pivot's moves to a and one above it to b. The summaries of a
+  // held the larger label and so bound the smaller from above; only their
+  // lower bound can change, and only the upper bound of b's.
+  void ExchangeStops(std::uint32_t a, std::uint32_t b) {
+    tally_.Exchanged();
+    const std::uint32_t ta = a - base_, tb = b - base_;
+    first_moved_ = s_.entry[ta];
+    moved_ = true;
+    const std::int32_t larger = s_.label[ta], smaller = s_.label[tb];
+    s_.label[ta] = smaller;
+    s_.label[tb] = larger;
+    std::swap(s_.entry[ta], s_.entry[tb]);
+    std::int32_t& block_min = s_.block_min[ta / kBlock];
+    block_min = std::min(block_min, smaller);
+    std::int32_t& span_min = s_.span_min[ta / kSpan];
+    span_min = std::min(span_min, smaller);
+    std::int32_t& block_max = s_.block_max[tb / kBlock];
+    block_max = std::max(block_max, larger);
+    std::int32_t& span_max = s_.span_max[tb / kSpan];
+    span_max = std::max(span_max, larger);
+  }
+  // Keeps the summaries of place t bounds on the label now there.
   void Widen(std::uint32_t t) {
     const std::int32_t l = s_.label[t];
     const std::uint32_t b = t / kBlock;
@@ -553,68 +593,108 @@ class LabelledRegion {
     return true;
   }
 
-  // The scans over labels. A quad is four labels, a block four quads, a
-  // span sixteen blocks, each aligned in the region; blocks and spans have
-  // summaries. A scan tests single labels up to a quad's edge, quads up to a
-  // block's, blocks up to a span's, then spans, and the same back down to
-  // its end. A block or span whose summary admits no stop is passed whole;
-  // one that is looked through without a stop gets its summary made exact.
+  // The scans over labels. A block is sixteen labels and a span sixteen
+  // blocks, each aligned in the region; both have summaries. A scan tests
+  // the labels of a block together (four at a time), the block where it
+  // starts and the one where it ends masked to its places; in between it
+  // passes whole blocks and spans whose summary admits no stop, and a block
+  // or span that it looks through without a stop gets its summary made
+  // exact.
 
-  // Bit k of the mask is set when label at + k is above (Below: below) v.
-  int QuadAbove(std::uint32_t at, std::int32_t v) {
-    tally_.Tested();
 #if defined(__SSE2__)
-    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(
-        _mm_load_si128(reinterpret_cast<const __m128i*>(s_.label + at)), _mm_set1_epi32(v))));
-#else
-    const std::int32_t* l = s_.label + at;
-    return (l[0] > v) | (l[1] > v) << 1 | (l[2] > v) << 2 | (l[3] > v) << 3;
-#endif
+  static __m128i Load(const std::int32_t* at) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(at));
   }
-  int QuadBelow(std::uint32_t at, std::int32_t v) {
-    tally_.Tested();
+  static unsigned Mask(__m128i lanes) { return unsigned(_mm_movemask_ps(_mm_castsi128_ps(lanes))); }
+  static __m128i Max(__m128i a, __m128i b) {
+    const __m128i greater = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
+  }
+  static __m128i Min(__m128i a, __m128i b) {
+    const __m128i greater = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
+  }
+  static std::int32_t Largest(__m128i x) {
+    x = Max(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
+    x = Max(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(x);
+  }
+  static std::int32_t Smallest(__m128i x) {
+    x = Min(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
+    x = Min(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(x);
+  }
+#endif
+  static std::uint32_t Lowest(unsigned mask) { return std::uint32_t(__builtin_ctz(mask)); }
+  static std::uint32_t Highest(unsigned mask) { return std::uint32_t(31 - __builtin_clz(mask)); }
+  // The places of a block from k on, and up to k.
+  static unsigned From(std::uint32_t k) { return (0xFFFFu << k) & 0xFFFFu; }
+  static unsigned UpTo(std::uint32_t k) { return (2u << k) - 1; }
+
+  // Bit k is set when label 16b + k is above v (Below: below v). When none
+  // is, `bound` gets the block's largest (smallest) label.
+  unsigned BlockAbove(std::uint32_t b, std::int32_t v, std::int32_t& bound) {
+    tally_.Tested(kBlock / 4);
+    const std::int32_t* l = s_.label + b * kBlock;
 #if defined(__SSE2__)
-    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(
-        _mm_set1_epi32(v), _mm_load_si128(reinterpret_cast<const __m128i*>(s_.label + at)))));
+    const __m128i vv = _mm_set1_epi32(v);
+    const __m128i q0 = Load(l), q1 = Load(l + 4), q2 = Load(l + 8), q3 = Load(l + 12);
+    const unsigned mask = Mask(_mm_cmpgt_epi32(q0, vv)) | Mask(_mm_cmpgt_epi32(q1, vv)) << 4 |
+                          Mask(_mm_cmpgt_epi32(q2, vv)) << 8 | Mask(_mm_cmpgt_epi32(q3, vv)) << 12;
+    if (mask == 0) bound = Largest(Max(Max(q0, q1), Max(q2, q3)));
 #else
-    const std::int32_t* l = s_.label + at;
-    return (l[0] < v) | (l[1] < v) << 1 | (l[2] < v) << 2 | (l[3] < v) << 3;
+    unsigned mask = 0;
+    std::int32_t largest = l[0];
+    for (std::uint32_t k = 0; k < kBlock; ++k) {
+      mask |= unsigned{l[k] > v} << k;
+      largest = std::max(largest, l[k]);
+    }
+    if (mask == 0) bound = largest;
 #endif
+    return mask;
   }
+  unsigned BlockBelow(std::uint32_t b, std::int32_t v, std::int32_t& bound) {
+    tally_.Tested(kBlock / 4);
+    const std::int32_t* l = s_.label + b * kBlock;
+#if defined(__SSE2__)
+    const __m128i vv = _mm_set1_epi32(v);
+    const __m128i q0 = Load(l), q1 = Load(l + 4), q2 = Load(l + 8), q3 = Load(l + 12);
+    const unsigned mask = Mask(_mm_cmpgt_epi32(vv, q0)) | Mask(_mm_cmpgt_epi32(vv, q1)) << 4 |
+                          Mask(_mm_cmpgt_epi32(vv, q2)) << 8 | Mask(_mm_cmpgt_epi32(vv, q3)) << 12;
+    if (mask == 0) bound = Smallest(Min(Min(q0, q1), Min(q2, q3)));
+#else
+    unsigned mask = 0;
+    std::int32_t smallest = l[0];
+    for (std::uint32_t k = 0; k < kBlock; ++k) {
+      mask |= unsigned{l[k] < v} << k;
+      smallest = std::min(smallest, l[k]);
+    }
+    if (mask == 0) bound = smallest;
+#endif
+    return mask;
+  }
+
   static constexpr std::uint32_t kNone = ~std::uint32_t{0};
-  static std::uint32_t Lowest(int mask) { return std::uint32_t(__builtin_ctz(unsigned(mask))); }
-  static std::uint32_t Highest(int mask) {
-    return std::uint32_t(31 - __builtin_clz(unsigned(mask)));
-  }
 
-  // The first place of block b above v, or kNone.
-  std::uint32_t BlockAbove(std::uint32_t b, std::int32_t v) {
+  // The first place of the whole block b above v, or kNone.
+  std::uint32_t WholeBlockAbove(std::uint32_t b, std::int32_t v) {
     tally_.Tested();
     if (s_.block_max[b] <= v) return kNone;
-    for (std::uint32_t at = b * kBlock; at < (b + 1) * kBlock; at += kQuad) {
-      if (const int mask = QuadAbove(at, v)) return at + Lowest(mask);
-    }
-    const std::int32_t* first = s_.label + b * kBlock;
-    s_.block_max[b] = *std::max_element(first, first + kBlock);
-    return kNone;
+    const unsigned mask = BlockAbove(b, v, s_.block_max[b]);
+    return mask != 0 ? b * kBlock + Lowest(mask) : kNone;
   }
-  // The last place of block b below v, or kNone.
-  std::uint32_t BlockBelow(std::uint32_t b, std::int32_t v) {
+  // The last place of the whole block b below v, or kNone.
+  std::uint32_t WholeBlockBelow(std::uint32_t b, std::int32_t v) {
     tally_.Tested();
     if (s_.block_min[b] >= v) return kNone;
-    for (std::uint32_t at = (b + 1) * kBlock; at > b * kBlock;) {
-      at -= kQuad;
-      if (const int mask = QuadBelow(at, v)) return at + Highest(mask);
-    }
-    const std::int32_t* first = s_.label + b * kBlock;
-    s_.block_min[b] = *std::min_element(first, first + kBlock);
-    return kNone;
+    const unsigned mask = BlockBelow(b, v, s_.block_min[b]);
+    return mask != 0 ? b * kBlock + Highest(mask) : kNone;
   }
   std::uint32_t SpanAbove(std::uint32_t n, std::int32_t v) {
     tally_.Tested();
     if (s_.span_max[n] <= v) return kNone;
     for (std::uint32_t b = n * kBlocksPerSpan; b < (n + 1) * kBlocksPerSpan; ++b) {
-      if (const std::uint32_t at = BlockAbove(b, v); at != kNone) return at;
+      if (const std::uint32_t at = WholeBlockAbove(b, v); at != kNone) return at;
     }
     const std::int32_t* first = s_.block_max + n * kBlocksPerSpan;
     s_.span_max[n] = *std::max_element(first, first + kBlocksPerSpan);
@@ -624,7 +704,7 @@ class LabelledRegion {
     tally_.Tested();
     if (s_.span_min[n] >= v) return kNone;
     for (std::uint32_t b = (n + 1) * kBlocksPerSpan; b > n * kBlocksPerSpan;) {
-      if (const std::uint32_t at = BlockBelow(--b, v); at != kNone) return at;
+      if (const std::uint32_t at = WholeBlockBelow(--b, v); at != kNone) return at;
     }
     const std::int32_t* first = s_.block_min + n * kBlocksPerSpan;
     s_.span_min[n] = *std::min_element(first, first + kBlocksPerSpan);
@@ -634,71 +714,57 @@ class LabelledRegion {
   // The first position from `from` to `to` - 1 whose label is above v, or
   // `to` when there is none.
   std::uint32_t FindAbove(std::uint32_t from, std::uint32_t to, std::int32_t v) {
-    std::uint32_t t = from - base_;
+    const std::uint32_t t = from - base_;
     const std::uint32_t e = to - base_;
-    const std::int32_t* label = s_.label;
-    std::uint32_t at = kNone;
-    for (; t < e && t % kQuad != 0; ++t) {
-      tally_.Tested();
-      if (label[t] > v) return t + base_;
+    if (t >= e) return to;
+    const std::uint32_t first = t / kBlock;
+    const std::uint32_t last = (e - 1) / kBlock;
+    std::int32_t unused;
+    unsigned mask = BlockAbove(first, v, unused) & From(t % kBlock);
+    if (first == last) mask &= UpTo((e - 1) % kBlock);
+    if (mask != 0) return first * kBlock + Lowest(mask) + base_;
+    if (first == last) return to;
+    for (std::uint32_t b = first + 1; b < last;) {
+      std::uint32_t at;
+      if (b % kBlocksPerSpan == 0 && b + kBlocksPerSpan <= last) {
+        at = SpanAbove(b / kBlocksPerSpan, v);
+        b += kBlocksPerSpan;
+      } else {
+        at = WholeBlockAbove(b, v);
+        ++b;
+      }
+      if (at != kNone) return at + base_;
     }
-    for (; t + kQuad <= e && t % kBlock != 0; t += kQuad) {
-      if (const int mask = QuadAbove(t, v)) return t + Lowest(mask) + base_;
-    }
-    for (; t + kBlock <= e && t % kSpan != 0; t += kBlock) {
-      if ((at = BlockAbove(t / kBlock, v)) != kNone) return at + base_;
-    }
-    for (; t + kSpan <= e; t += kSpan) {
-      if ((at = SpanAbove(t / kSpan, v)) != kNone) return at + base_;
-    }
-    for (; t + kBlock <= e; t += kBlock) {
-      if ((at = BlockAbove(t / kBlock, v)) != kNone) return at + base_;
-    }
-    for (; t + kQuad <= e; t += kQuad) {
-      if (const int mask = QuadAbove(t, v)) return t + Lowest(mask) + base_;
-    }
-    for (; t < e; ++t) {
-      tally_.Tested();
-      if (label[t] > v) return t + base_;
-    }
-    return to;
+    mask = BlockAbove(last, v, unused) & UpTo((e - 1) % kBlock);
+    return mask != 0 ? last * kBlock + Lowest(mask) + base_ : to;
   }
 
   // The last position from `from` down to `to` + 1 whose label is below v,
-  // or `to` when there is none. Requires base <= to <= from.
+  // or `to` when there is none. Requires base <= to.
   std::uint32_t FindBelow(std::uint32_t from, std::uint32_t to, std::int32_t v) {
-    std::uint32_t t = from - base_;  // places e + 1 to t are left to test
+    const std::uint32_t t = from - base_;
     const std::uint32_t e = to - base_;
-    const std::int32_t* label = s_.label;
-    std::uint32_t at = kNone;
-    for (; t > e && t % kQuad != kQuad - 1; --t) {
-      tally_.Tested();
-      if (label[t] < v) return t + base_;
-    }
-    for (; t >= e + kQuad && t % kBlock != kBlock - 1; t -= kQuad) {
-      if (const int mask = QuadBelow(t - (kQuad - 1), v)) {
-        return t - (kQuad - 1) + Highest(mask) + base_;
+    if (t <= e) return to;
+    const std::uint32_t first = t / kBlock;
+    const std::uint32_t last = (e + 1) / kBlock;
+    std::int32_t unused;
+    unsigned mask = BlockBelow(first, v, unused) & UpTo(t % kBlock);
+    if (first == last) mask &= From((e + 1) % kBlock);
+    if (mask != 0) return first * kBlock + Highest(mask) + base_;
+    if (first == last) return to;
+    for (std::uint32_t b = first - 1; b > last;) {
+      std::uint32_t at;
+      if (b % kBlocksPerSpan == kBlocksPerSpan - 1 && b >= last + kBlocksPerSpan) {
+        at = SpanBelow(b / kBlocksPerSpan, v);
+        b -= kBlocksPerSpan;
+      } else {
+        at = WholeBlockBelow(b, v);
+        --b;
       }
+      if (at != kNone) return at + base_;
     }
-    for (; t >= e + kBlock && t % kSpan != kSpan - 1; t -= kBlock) {
-      if ((at = BlockBelow(t / kBlock, v)) != kNone) return at + base_;
-    }
-    for (; t >= e + kSpan; t -= kSpan) {
-      if ((at = SpanBelow(t / kSpan, v)) != kNone) return at + base_;
-    }
-    for (; t >= e + kBlock; t -= kBlock) {
-      if ((at = BlockBelow(t / kBlock, v)) != kNone) return at + base_;
-    }
-    for (; t >= e + kQuad; t -= kQuad) {
-      if (const int mask = QuadBelow(t - (kQuad - 1), v)) {
-        return t - (kQuad - 1) + Highest(mask) + base_;
-      }
-    }
-    for (; t > e; --t) {
-      tally_.Tested();
-      if (label[t] < v) return t + base_;
-    }
-    return to;
+    mask = BlockBelow(last, v, unused) & From((e + 1) % kBlock);
+    return mask != 0 ? last * kBlock + Highest(mask) + base_ : to;
   }
 
   LabelScratch& s_;
