@@ -265,7 +265,11 @@ void ClearFileToRemoveOnSignal(RemovalSlot slot) {
 }
 
 EndingSignalsHeld::EndingSignalsHeld() {
-  const sigset_t ending = AsynchronousEndingSignals();
+  // The fault signals too: sent from outside with kill, they would
+  // otherwise fall between a file and its naming for removal. A real fault
+  // in the few calls held is delivered by the kernel all the same.
+  sigset_t ending = AsynchronousEndingSignals();
+  for (int signal_number : kFaultSignals) sigaddset(&ending, signal_number);
   sigprocmask(SIG_BLOCK, &ending, &previous_);
 }
 

@@ -68,10 +68,11 @@ bool SetFileToRemoveOnSignal(RemovalSlot slot, const char* path);
 // No file in `slot` is to be removed any more (it is in place or gone).
 void ClearFileToRemoveOnSignal(RemovalSlot slot);
 
-// Holds every ending signal from outside (the first group above) back while
-// it lives, so that a file and its naming for removal come and go together;
-// a signal that arrives meanwhile is delivered when the object goes. The
-// faults are not held: they cannot wait.
+// Holds every ending signal back while it lives, so that a file and its
+// naming for removal come and go together; a signal that arrives meanwhile
+// is delivered when the object goes. The faults are held too, for when they
+// are sent from outside; a real fault while they are held cannot wait, and
+// the kernel ends the program by it at once.
 class EndingSignalsHeld {
  public:
   EndingSignalsHeld();

@@ -221,6 +221,32 @@ TEST(HostSessionTest, HeldSignalWaitsUntilTheHoldEnds) {
   }
 }
 
+// A fault signal sent from outside is held as well: it cannot fall between
+// a file and its naming for removal.
+TEST(HostSessionTest, FaultSignalSentFromOutsideWaitsUntilTheHoldEnds) {
+  for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) {
+    const std::string path = ScratchFile("held");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const rlimit no_core{0, 0};
+      ::setrlimit(RLIMIT_CORE, &no_core);
+      InstallSignalHandling();
+      {
+        EndingSignalsHeld held;
+        if (!SetFileToRemoveOnSignal(RemovalSlot::kBackup, path.c_str())) ::_exit(10);
+        ::kill(::getpid(), signal_number);
+        if (!Exists(path)) ::_exit(11);
+      }
+      ::_exit(12);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
+        << "signal " << signal_number << " status " << status;
+    EXPECT_FALSE(Exists(path)) << "signal " << signal_number;
+  }
+}
+
 TEST(HostSessionTest, RemovalPathLongerThanTheBufferIsRefused) {
   const std::string too_long(kMaxRemovalPathLength + 1, 'a');
   EXPECT_FALSE(SetFileToRemoveOnSignal(RemovalSlot::kBackup, too_long.c_str()));
