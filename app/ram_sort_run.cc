@@ -209,7 +209,7 @@ Ending RamSortRun(Program& program) {
   for (int entry = 1; entry <= count; ++entry) {
     const std::int16_t record = table.RecordNumber(static_cast<std::size_t>(entry));
     if (record != 0) {
-      record_text = files.ReadRecord(2, record);
+      files.ReadRecord(2, record, record_text);
       if (!IsRecordIn(loaded_bytes, record, record_text)) {
         Fail("volmark.bak changed during the rewrite");
       }

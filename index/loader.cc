@@ -29,10 +29,11 @@ LoadResult LoadIndexTable(Console& console, FileTable& files, IndexTable& table,
   // reads and the entries take.
   float next_record = 2;
   std::int32_t record = 2;
+  Text record_text;  // one text for every record read
   bool stopped = false;
   while (!stopped) {
     for (float in_block = 0; in_block < step; in_block += 1) {
-      const Text record_text = files.ReadRecord(1, record);
+      files.ReadRecord(1, record, record_text);
       if (key == IndexKey::kBandCode && console.ReadKey() == kEsc) {
         result.escaped = true;
         result.next_record = next_record;

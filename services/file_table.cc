@@ -168,6 +168,12 @@ void FileTable::AdoptRecordFile(int number, int fd, const std::string& path,
 }
 
 Text FileTable::ReadRecord(int number, std::int32_t record) {
+  Text text;
+  ReadRecord(number, record, text);
+  return text;
+}
+
+void FileTable::ReadRecord(int number, std::int32_t record, Text& text) {
   OpenFile& file = Get(number);
   if (file.kind != OpenFile::Kind::kRecord) Fail(FileLabel(number) + " is not a record file");
   const std::int64_t offset = SlotOffset(number, record, file.record_length);
@@ -199,7 +205,7 @@ Text FileTable::ReadRecord(int number, std::int32_t record) {
   }
   CheckTextLength(static_cast<std::size_t>(length));
   file.end_of_file = got < static_cast<ssize_t>(kLengthWord) + length;
-  return Text(slot + kLengthWord, static_cast<std::size_t>(length));
+  text.assign(slot + kLengthWord, static_cast<std::size_t>(length));
 }
 
 void FileTable::WriteRecord(int number, std::int32_t record, const Text& text) {

@@ -64,6 +64,9 @@ class FileTable {
   // (unsigned), a length word above R - 2, a write-only file or a failed
   // read.
   Text ReadRecord(int number, std::int32_t record);
+  // The same into `text`, whose storage is reused: a loop that reads record
+  // after record allocates nothing. `text` is unchanged when this raises.
+  void ReadRecord(int number, std::int32_t record, Text& text);
 
   // Writes the length word and the text of `record` (1 or more), nothing
   // else of the slot, and clears the end-of-file indicator. Raises, before
