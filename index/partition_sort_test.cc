@@ -439,6 +439,28 @@ TEST(PartitionSortLopsided, SortsAsTheReference) {
   }
 }
 
+// A table larger than the index table (as the sort's contract allows):
+// parts beyond a full table's size are sorted on the keys, the parts within
+// them as usual, and the result is still the reference's.
+TEST(PartitionSortBeyondAFullTable, SortsAsTheReference) {
+  const Layout l{14, 3, 12, 14};
+  for (KeyShape shape : {KeyShape::kTwoKeys, KeyShape::kOrganPipePeak}) {
+    const std::uint16_t count = 4700;
+    const std::vector<KeyBytes> keys = MakeKeys(shape, count, 12, 21);
+    std::vector<std::uint8_t> block((count + 1) * 14, 0xA5);
+    for (std::size_t k = 1; k <= count; ++k) {
+      std::copy(keys[k - 1].begin(), keys[k - 1].end(), block.begin() + k * 14 + 2);
+    }
+    std::vector<std::uint16_t> stack(count + 4, kBlankWords);
+    std::vector<std::uint8_t> expected_block = block;
+    std::vector<std::uint16_t> expected_stack = stack;
+    ReferenceSort(l, expected_stack, expected_block, count);
+    PartitionSort(14, 3, 12, stack, block, 14, count);
+    EXPECT_TRUE(block == expected_block) << KeyShapeName(shape);
+    EXPECT_TRUE(stack == expected_stack) << KeyShapeName(shape);
+  }
+}
+
 TEST(PartitionSortCounts, FollowFromTheKeys) {
   std::mt19937 rng(7);
   for (std::uint16_t count : {2, 3, 10, 99, 1000}) {
