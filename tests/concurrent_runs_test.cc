@@ -92,15 +92,6 @@ std::pair<RunOutcome, RunOutcome> RunPair(const std::string& directory, const st
   return runs;
 }
 
-std::vector<std::string> Names(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // The sorted result of `bytes`, from a run of the program alone.
 std::string SortedAlone(const std::string& bytes) {
   ScratchDir dir, logs;

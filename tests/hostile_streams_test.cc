@@ -118,14 +118,6 @@ RunResult RunWith(const std::vector<std::string>& arguments, const std::string& 
   return result;
 }
 
-std::vector<std::string> Names(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class HostileStreamsTest : public ::testing::Test {
  protected:
   // The sorted catalogue and the listing from clean runs with ordinary

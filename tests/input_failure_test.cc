@@ -28,15 +28,6 @@ std::string ListableCatalogue() {
   return CatalogueBytes(records);
 }
 
-// The names in `directory`, sorted.
-std::vector<std::string> Names(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Standard input open but unreadable: a directory (EISDIR) and a descriptor
 // open for writing only (EBADF). The prompt's read fails: a run-time error,
 // reported on standard error, exit code 1, and no file is made.

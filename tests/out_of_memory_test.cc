@@ -160,13 +160,6 @@ int RunFailing(Job job, const std::string& directory, long nth, bool rest) {
   return status;
 }
 
-std::vector<std::string> Names(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory))
-    names.push_back(entry.path().filename().string());
-  return names;
-}
-
 struct Tally {
   int runs = 0, failed = 0, finished = 0, failed_after_rename = 0;
 };

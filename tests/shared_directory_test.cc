@@ -109,15 +109,6 @@ const std::string& Sorted() {
   return sorted;
 }
 
-std::vector<std::string> Names(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 struct stat LinkInfo(const std::string& path) {
   struct stat info{};
   ::lstat(path.c_str(), &info);

@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -85,6 +86,16 @@ inline std::string DataRecord(const std::string& name, const std::string& amount
   text.replace(14, 9, (amount + std::string(9, ' ')).substr(0, 9));
   text.replace(23, 3, (band + std::string(3, ' ')).substr(0, 3));
   return text;
+}
+
+// The names in `directory` (without "." and ".."), sorted.
+inline std::vector<std::string> Names(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace quiv::testing
