@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "services/host_path.h"
+#include "services/owned_descriptor.h"
 #include "services/run_time_error.h"
 
 namespace quiv {
@@ -139,31 +140,21 @@ void FileTable::OpenRecordFileAtHostPath(int number, const std::string& path,
     fd = OpenGranted(file_system_, path, O_RDONLY | O_CREAT);
   }
   if (fd < 0) Fail(Cause("cannot open " + path));
-
-  auto file = std::make_unique<OpenFile>();
-  file->kind = OpenFile::Kind::kRecord;
-  file->fd = fd;
-  file->access = access;
-  file->host_path = path;
-  file->record_length = record_length;
-  file->end_of_file = false;
-  files_[number] = std::move(file);
+  AdoptRecordFile(number, fd, path, record_length, access);
 }
 
 void FileTable::AdoptRecordFile(int number, int fd, const std::string& path,
                                 std::int32_t record_length, FileAccess access) {
-  if (number < kFirstNumber || number > kLastNumber || IsOpen(number) || record_length < 1) {
-    file_system_.Close(fd);
-    CheckFreeNumber(number, IsOpen(number));
-    Fail("bad record length " + std::to_string(record_length));
-  }
+  OwnedDescriptor owned(file_system_, fd);  // closed unless the table takes it
+  CheckFreeNumber(number, IsOpen(number));
+  if (record_length < 1) Fail("bad record length " + std::to_string(record_length));
   auto file = std::make_unique<OpenFile>();
   file->kind = OpenFile::Kind::kRecord;
-  file->fd = fd;
   file->access = access;
   file->host_path = path;
   file->record_length = record_length;
   file->end_of_file = false;
+  file->fd = owned.Release();
   files_[number] = std::move(file);
 }
 

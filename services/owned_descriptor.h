@@ -20,6 +20,13 @@ class OwnedDescriptor {
 
   int fd() const { return fd_; }
 
+  // Gives the descriptor up to the caller, who closes it from now on.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
   // Closes now; false (with errno set) when the close fails. The descriptor
   // is given up either way.
   bool Close() {
