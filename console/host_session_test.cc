@@ -198,33 +198,10 @@ TEST(HostSessionTest, SignalIgnoredAtStartStaysIgnored) {
 }
 
 // Held back, a signal waits; when the hold ends it is delivered and the
-// named file goes.
+// named file goes. The faults are held too when they are sent from outside,
+// so that none falls between a file and its naming for removal.
 TEST(HostSessionTest, HeldSignalWaitsUntilTheHoldEnds) {
-  for (int signal_number : AsynchronousEndingSignals()) {
-    const std::string path = ScratchFile("held");
-    const pid_t child = ::fork();
-    if (child == 0) {
-      InstallSignalHandling();
-      {
-        EndingSignalsHeld held;
-        if (!SetFileToRemoveOnSignal(RemovalSlot::kCatalogue, path.c_str())) ::_exit(10);
-        ::raise(signal_number);
-        if (!Exists(path)) ::_exit(11);
-      }
-      ::_exit(12);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
-        << "signal " << signal_number << " status " << status;
-    EXPECT_FALSE(Exists(path)) << "signal " << signal_number;
-  }
-}
-
-// A fault signal sent from outside is held as well: it cannot fall between
-// a file and its naming for removal.
-TEST(HostSessionTest, FaultSignalSentFromOutsideWaitsUntilTheHoldEnds) {
-  for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) {
+  for (int signal_number : EndingSignals()) {
     const std::string path = ScratchFile("held");
     const pid_t child = ::fork();
     if (child == 0) {
@@ -233,7 +210,7 @@ TEST(HostSessionTest, FaultSignalSentFromOutsideWaitsUntilTheHoldEnds) {
       InstallSignalHandling();
       {
         EndingSignalsHeld held;
-        if (!SetFileToRemoveOnSignal(RemovalSlot::kBackup, path.c_str())) ::_exit(10);
+        if (!SetFileToRemoveOnSignal(RemovalSlot::kCatalogue, path.c_str())) ::_exit(10);
         ::kill(::getpid(), signal_number);
         if (!Exists(path)) ::_exit(11);
       }
