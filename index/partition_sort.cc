@@ -279,6 +279,9 @@ constexpr std::uint32_t kSpans = (kLabelledCapacity + kSpan - 1) / kSpan;
 // Up to this many distinct 12-byte keys are ranked by search; more by a
 // radix sort of the region.
 constexpr std::uint32_t kFewKeys = 16;
+// The radix sort of many distinct 12-byte keys takes this many leading
+// bytes, and sorts what they leave tied by comparisons.
+constexpr int kLeadBytes = 3;
 
 // The sort's own room for a region: fixed in size, made on the stack for the
 // sort of a table that can use it, never allocated.
@@ -310,6 +313,36 @@ void LabelKeys(const Keys3&, LabelScratch& s, const KeyAt& key, std::uint32_t ba
                Tally&) {
   for (std::uint32_t t = 0; t < m; ++t) {
     s.label[t] = static_cast<std::int32_t>(key_order_detail::Ordered3(key(base + t)));
+  }
+}
+
+// Sorts the `n` places at `run` by `less`: by insertion when they are few,
+// else by a heap (no recursion, no room beyond the run).
+template <class Less>
+void SortRun(std::uint16_t* run, std::uint32_t n, const Less& less) {
+  if (n <= 16) {
+    for (std::uint32_t k = 1; k < n; ++k) {
+      const std::uint16_t t = run[k];
+      std::uint32_t at = k;
+      for (; at > 0 && less(t, run[at - 1]); --at) run[at] = run[at - 1];
+      run[at] = t;
+    }
+    return;
+  }
+  auto sift = [&](std::uint32_t root, std::uint32_t size) {
+    for (;;) {
+      std::uint32_t child = 2 * root + 1;
+      if (child >= size) return;
+      if (child + 1 < size && less(run[child], run[child + 1])) ++child;
+      if (!less(run[root], run[child])) return;
+      std::swap(run[root], run[child]);
+      root = child;
+    }
+  };
+  for (std::uint32_t root = n / 2; root-- > 0;) sift(root, n);
+  for (std::uint32_t size = n; size-- > 1;) {
+    std::swap(run[0], run[size]);
+    sift(0, size);
   }
 }
 
@@ -362,9 +395,11 @@ void LabelKeys(const Keys12&, LabelScratch& s, const KeyAt& key, std::uint32_t b
     return;
   }
 
-  // Many distinct keys: a radix sort of the region's places by key, one
-  // key byte at a time from the last, passing over bytes that every key
-  // shares; then the ranks along the sorted order.
+  // Many distinct keys: a radix sort of the region's places by their
+  // leading bytes (the first kLeadBytes bytes in which keys differ), one
+  // byte at a time from the last of them; then each run of places whose
+  // leading bytes agree is sorted by the whole key (runs are short unless
+  // many keys share those bytes), and the ranks follow the sorted order.
   const std::uint8_t* const first_key = key(base);
   const std::uint64_t first_high = Ordered8(first_key);
   const std::uint32_t first_low = Ordered4(first_key + 8);
@@ -382,15 +417,16 @@ void LabelKeys(const Keys12&, LabelScratch& s, const KeyAt& key, std::uint32_t b
         b < 8 ? high_differs >> (8 * (7 - b)) : low_differs >> (8 * (11 - b));
     if ((differs & 0xFF) != 0) varying[columns++] = b;
   }
+  const int first_pass = columns > kLeadBytes ? columns - kLeadBytes : 0;
   std::memset(s.byte_count, 0, sizeof s.byte_count);
   for (std::uint32_t t = 0; t < m; ++t) {
     const std::uint8_t* k = key(base + t);
-    for (int c = 0; c < columns; ++c) ++s.byte_count[c][k[varying[c]] ^ 0x80];
+    for (int c = first_pass; c < columns; ++c) ++s.byte_count[c][k[varying[c]] ^ 0x80];
     s.order[t] = static_cast<std::uint16_t>(t);
   }
   std::uint16_t* from = s.order;
   std::uint16_t* to = s.order_next;
-  for (int c = 0; c < columns; ++c) {
+  for (int c = first_pass; c < columns; ++c) {
     const int b = varying[c];
     std::uint16_t* count = s.byte_count[c];
     std::uint32_t sum = 0;
@@ -404,6 +440,23 @@ void LabelKeys(const Keys12&, LabelScratch& s, const KeyAt& key, std::uint32_t b
       to[count[key(base + t)[b] ^ 0x80]++] = t;
     }
     std::swap(from, to);
+  }
+  if (first_pass > 0) {
+    auto less = [&](std::uint16_t a, std::uint16_t b) {
+      tally.Compared();
+      const std::uint8_t* ka = key(base + a);
+      const std::uint8_t* kb = key(base + b);
+      const std::uint64_t ha = Ordered8(ka), hb = Ordered8(kb);
+      return ha != hb ? ha < hb : Ordered4(ka + 8) < Ordered4(kb + 8);
+    };
+    // The keys agree on every byte before the last leading one.
+    const std::size_t lead = static_cast<std::size_t>(varying[first_pass]) + 1;
+    for (std::uint32_t n = 0; n < m;) {
+      std::uint32_t end = n + 1;
+      while (end < m && std::memcmp(key(base + from[end]), key(base + from[n]), lead) == 0) ++end;
+      SortRun(from + n, end - n, less);
+      n = end;
+    }
   }
   std::int32_t rank = 0;
   const std::uint8_t* previous = key(base + from[0]);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -420,8 +421,9 @@ TEST(PartitionSortManyCounts, SortAsTheReference) {
 }
 
 // More shapes that drive partitions to one side: a saw of two rising runs,
-// runs of one key broken by one other key. Both are sorted with both key
-// lengths at a full table.
+// runs of one key broken by one other key, and an organ pipe of distinct
+// names that mostly share their first bytes in which names differ at all.
+// All are sorted with both key lengths at a full table.
 TEST(PartitionSortLopsided, SortsAsTheReference) {
   std::vector<KeyBytes> values = MakeKeys(KeyShape::kAscending, 2250, 12, 9);
   std::vector<KeyBytes> codes = MakeKeys(KeyShape::kAscending, 2250, 3, 9, true);
@@ -437,6 +439,24 @@ TEST(PartitionSortLopsided, SortsAsTheReference) {
       if (HasFatalFailure()) return;
     }
   }
+  std::mt19937 rng(4);
+  std::vector<KeyBytes> names;
+  std::set<KeyBytes> seen;
+  while (names.size() < 2251) {
+    KeyBytes k;
+    k.fill('=');
+    k[0] = rng() % 2 ? 'A' : 'B';
+    k[1] = rng() % 50 ? 'C' : 'D';
+    k[2] = rng() % 50 ? 'C' : 'D';
+    for (std::size_t b = 5; b < 12; ++b) k[b] = static_cast<std::uint8_t>('A' + rng() % 26);
+    if (seen.insert(k).second) names.push_back(k);
+  }
+  std::sort(names.begin(), names.end(), [](const KeyBytes& a, const KeyBytes& b) {
+    return CompareKeys(a.data(), b.data(), 12) < 0;
+  });
+  std::vector<KeyBytes> pipe;
+  for (std::size_t k = 0; k < 4500; ++k) pipe.push_back(names[k < 2250 ? k : 4500 - k]);
+  ExpectAsReference(pipe, 12, 4500);
 }
 
 // A table larger than the index table (as the sort's contract allows):
