@@ -260,11 +260,13 @@ constexpr std::uint32_t kMaxCount = 32766;
 // every entry of the region gets a 32-bit label, equal for equal keys and in
 // the order of the keys, and the steps run on an array of labels and an
 // array of entry numbers, with the exchanges done on both. The scans test
-// four labels at a time, and a summary per block of labels (a bound on its
-// largest and smallest label) lets them skip whole blocks that they would
-// pass. When the region is done, its entries are moved once to where the
-// steps put them, and entry 0 gets the entry that the last exchange moved
-// first: the same bytes as the exchanges one by one would leave.
+// sixteen labels at a time; summaries of blocks of labels and of spans of
+// blocks (bounds on their largest and smallest label), and bounds on each
+// part from the pivots that split it off, let them pass whole runs of labels
+// that cannot stop them. When the region is done, its entries are moved once
+// to where the steps put them, and entry 0 gets the entry that the last
+// exchange moved first: the same bytes as the exchanges one by one would
+// leave.
 
 // The largest region sorted on labels: a full index table.
 constexpr std::uint32_t kLabelledCapacity = 4500;
@@ -302,7 +304,7 @@ struct LabelScratch {
   // For ranking 12-byte keys.
   std::uint16_t order[kLabelledCapacity];
   std::uint16_t order_next[kLabelledCapacity];
-  std::uint16_t byte_count[12][256];
+  std::uint16_t byte_count[kLeadBytes][256];
   std::uint64_t few_high[kFewKeys];
   std::uint32_t few_low[kFewKeys];
 };
@@ -421,14 +423,16 @@ void LabelKeys(const Keys12&, LabelScratch& s, const KeyAt& key, std::uint32_t b
   std::memset(s.byte_count, 0, sizeof s.byte_count);
   for (std::uint32_t t = 0; t < m; ++t) {
     const std::uint8_t* k = key(base + t);
-    for (int c = first_pass; c < columns; ++c) ++s.byte_count[c][k[varying[c]] ^ 0x80];
+    for (int c = first_pass; c < columns; ++c) {
+      ++s.byte_count[c - first_pass][k[varying[c]] ^ 0x80];
+    }
     s.order[t] = static_cast<std::uint16_t>(t);
   }
   std::uint16_t* from = s.order;
   std::uint16_t* to = s.order_next;
   for (int c = first_pass; c < columns; ++c) {
     const int b = varying[c];
-    std::uint16_t* count = s.byte_count[c];
+    std::uint16_t* count = s.byte_count[c - first_pass];
     std::uint32_t sum = 0;
     for (int v = 0; v < 256; ++v) {
       const std::uint32_t n = count[v];
@@ -449,7 +453,8 @@ void LabelKeys(const Keys12&, LabelScratch& s, const KeyAt& key, std::uint32_t b
       const std::uint64_t ha = Ordered8(ka), hb = Ordered8(kb);
       return ha != hb ? ha < hb : Ordered4(ka + 8) < Ordered4(kb + 8);
     };
-    // The keys agree on every byte before the last leading one.
+    // The places of a run agree on every byte up to the last leading one
+    // (the bytes among them that are not leading are the same in all keys).
     const std::size_t lead = static_cast<std::size_t>(varying[first_pass]) + 1;
     for (std::uint32_t n = 0; n < m;) {
       std::uint32_t end = n + 1;

@@ -1,25 +1,27 @@
 // The partition sort: puts entries 1 to count of a table of fixed-size
 // entries into ascending order of a key that is a fixed stretch of bytes in
 // every entry, compared as signed bytes (key_order.h). It is not stable, and
-// the order in which it leaves equal keys is part of its result: it takes
-// the lower middle entry of a part as the pivot, runs an upward and a
-// downward scan that both pass keys equal to the pivot, places the pivot
-// where the scans meet, and always sorts the lower part before the upper
-// one, keeping the bounds of waiting parts on a bound stack instead of
-// recursing. Every exchange of two entries goes through entry 0, the scratch
-// slot. Its result, entry 0 and every bound-stack word are exactly what those
-// steps give; it does not recurse, allocates nothing, moves whole entries,
-// reads only key bytes (where they lie) and writes only entries 0 to count
-// and the bound stack.
+// the order in which it leaves equal keys is part of its result: it follows
+// steps that take the lower middle entry of a part as the pivot, run an
+// upward and a downward scan that both pass keys equal to the pivot, place
+// the pivot where the scans meet, and always sort the lower part before the
+// upper one, keeping the bounds of waiting parts on a bound stack instead of
+// recursing, with every exchange of two entries going through entry 0, the
+// scratch slot. The order of the entries, entry 0 and every bound-stack word
+// are exactly what those steps leave. It does not recurse, allocates
+// nothing, moves whole entries, reads only key bytes (where they lie) and
+// writes only entries 0 to count and the bound stack.
 //
 // It gets there without the work that the steps spend on repeated keys.
-// A part whose keys are all equal is sorted by the exchanges and bound-stack
-// writes that the steps make on it, without the scans. For the program's
-// tables (14-byte entries, 12- or 3-byte keys), a part whose partitions turn
-// badly unbalanced is sorted on labels that stand for its keys: the steps run
-// on a fixed array of labels held on the stack (room for 4500 entries, the
-// index table's capacity; about 50 KB), with scans that pass whole blocks of
-// labels at once, and the entries are moved once to where the steps put them.
+// A part whose keys are all equal gets the exchanges and bound-stack writes
+// that the steps make on it, without the scans. For the program's tables
+// (14-byte entries, 12- or 3-byte keys), a part whose partitions turn badly
+// unbalanced is sorted on labels that stand for its keys (equal for equal
+// keys, in their order): the steps run on the labels in a fixed room of the
+// sort's own, on the stack (for up to 4500 entries, the index table's
+// capacity; about 85 KB), with scans that pass whole blocks of labels at
+// once, and the entries are then moved once to where the steps put them and
+// entry 0 set to what the exchanges would have left there.
 #ifndef QUIVSORT_INDEX_PARTITION_SORT_H_
 #define QUIVSORT_INDEX_PARTITION_SORT_H_
 
@@ -42,9 +44,9 @@ constexpr std::size_t BoundStackWords(std::uint16_t count) { return count; }
 //     which may include keys beyond the place where the scans meet.
 //   exchanges: the exchanges of two different positions that the steps make;
 //     the same whichever way the sort makes them.
-//   label_tests: tests of labels against the pivot's label where a part is
-//     sorted on labels: of one label, of four at once, or of a block's
-//     summary.
+//   label_tests: where a part is sorted on labels, its tests of labels: one
+//     per label tested alone, one per four labels tested together, one per
+//     summary of a block or span of labels consulted.
 //   labelled: entries given a label (each time their part is labelled).
 struct SortTally {
   std::uint64_t comparisons = 0;
