@@ -100,13 +100,17 @@ class BackupOnFailure {
  public:
   explicit BackupOnFailure(ReplacementFile& backup) : backup_(backup) {}
   ~BackupOnFailure() {
-    if (std::uncaught_exceptions() > 0) backup_.CommitQuietly();
+    if (trusted_ && std::uncaught_exceptions() > 0) backup_.CommitQuietly();
   }
   BackupOnFailure(const BackupOnFailure&) = delete;
   BackupOnFailure& operator=(const BackupOnFailure&) = delete;
 
+  // The backup no longer holds what was checked: it must not take the name.
+  void Withdraw() { trusted_ = false; }
+
  private:
   ReplacementFile& backup_;
+  bool trusted_ = true;
 };
 
 void ReportDeleted(Console& console, const Text& record_text, float deleted) {
@@ -171,7 +175,7 @@ Ending RamSortRun(Program& program) {
     Fail("volmark.bak does not hold the catalogue file's bytes");
   }
   console.Print(kCopiedLine, true);
-  const BackupOnFailure keep_backup(*backup);
+  BackupOnFailure keep_backup(*backup);
   files.AdoptRecordFile(2, DuplicateOrFail(file_system, backup->fd(), backup->path()),
                         backup->target(), kSlotLength, FileAccess::kReadOnly);
 
@@ -211,6 +215,7 @@ Ending RamSortRun(Program& program) {
     if (record != 0) {
       files.ReadRecord(2, record, record_text);
       if (!IsRecordIn(loaded_bytes, record, record_text)) {
+        keep_backup.Withdraw();
         Fail("volmark.bak changed during the rewrite");
       }
     }
@@ -237,6 +242,12 @@ Ending RamSortRun(Program& program) {
   // Both new files on disk, the backup's already mostly written out.
   replacement.StartWriteback();
   backup->Sync();
+  // Nobody has written into the backup meanwhile: it takes the name only
+  // holding exactly what was checked.
+  if (!FileHolds(file_system, backup->fd(), loaded_bytes, backup->path())) {
+    keep_backup.Withdraw();
+    Fail("the new volmark.bak changed during the rewrite");
+  }
   files.Sync(1);
   files.CloseAll();
   replacement.Close();

@@ -1,12 +1,15 @@
 #include "app/ram_sort_run.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
 
+#include "services/faulty_file_system.h"
 #include "tests/in_process_program.h"
 
 namespace quiv::testing {
@@ -204,6 +207,38 @@ TEST(RamSortRunLinkTest, CatalogueReachedThroughALinkIsRewrittenWhereItPoints) {
   ASSERT_EQ(::stat((program.dir() / "store/real.dat").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
   EXPECT_EQ(Entries(program.dir() / "store"), (std::set<std::string>{"real.dat"}));
+}
+
+// Another process writes into the run's new backup while the catalogue is
+// rewritten: in a slot that the rewrite reads later, and in the header slot,
+// which it never reads. Either way the run fails, and neither the catalogue
+// nor the earlier volmark.bak changes.
+TEST(RamSortRunFailureTest, ABackupChangedDuringTheRewriteNeverTakesTheName) {
+  std::vector<std::string> records{MarkedHeader()};
+  for (int i = 30; i > 0; --i) records.push_back(DataRecord("N" + std::to_string(i + 10)));
+  const std::string bytes = CatalogueBytes(records);
+  for (const off_t offset : {off_t{30 * 80 + 5}, off_t{5}}) {
+    InProcessProgram program;
+    WriteFile(program.dir() / "VOLMARK.DAT", bytes);
+    WriteFile(program.dir() / "volmark.bak", "earlier");
+    PosixFileSystem real;
+    FaultyFileSystem faulty(real);
+    // The 5th write: the backup, the placeholder header and two records
+    // are written.
+    faulty.BeforeNth(FsCall::kPwrite, 5, [&] {
+      for (const std::string& name : Names(program.dir().path())) {
+        if (name.rfind(".volmark.bak.new-", 0) != 0) continue;
+        const int fd = ::open((program.dir() / name).c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "X", 1, offset), 1);
+        ::close(fd);
+      }
+    });
+    EXPECT_EQ(program.Run({"volmark.dat"}, faulty), 1) << offset;
+    EXPECT_EQ(ReadFile(program.dir() / "VOLMARK.DAT"), bytes) << offset;
+    EXPECT_EQ(ReadFile(program.dir() / "volmark.bak"), "earlier") << offset;
+    EXPECT_EQ(Names(program.dir().path()), (std::vector<std::string>{"VOLMARK.DAT", "volmark.bak"}));
+  }
 }
 
 TEST(RamSortRunEmptyTest, NothingLoadedGivesAHeaderAlone) {
