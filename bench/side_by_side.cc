@@ -81,15 +81,15 @@ int main(int argc, char** argv) {
   const std::string catalogue = directory + "/VOLMARK.DAT";
   std::vector<Command> commands;
   for (int i = 4; i < argc; ++i) {
-    const std::string spec = argv[i];
-    const std::size_t equals = spec.find('=');
+    const std::string pair = argv[i];
+    const std::size_t equals = pair.find('=');
     if (equals == std::string::npos) {
       std::fprintf(stderr, "not NAME=COMMAND: %s\n", argv[i]);
       return 2;
     }
     Command command;
-    command.name = spec.substr(0, equals);
-    std::istringstream split(spec.substr(equals + 1));
+    command.name = pair.substr(0, equals);
+    std::istringstream split(pair.substr(equals + 1));
     command.original = original;
     for (std::string word; split >> word;) {
       if (command.words.empty() && word.size() > 1 && word[0] == '@') {
