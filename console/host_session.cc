@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/write_fully.h"
+
 namespace quiv {
 
 namespace {
@@ -92,21 +94,12 @@ sigset_t NoSignals() {
   return set;
 }
 
-void WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = ::write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-}
 
 // Signal-safe: gives the terminal back without forgetting that the program
 // wants it raw.
 void GiveTerminalBack() {
   if (held.raw_wanted && held.input_fd >= 0) ::tcsetattr(held.input_fd, TCSANOW, &held.original);
-  if (held.output_fd >= 0) WriteAll(held.output_fd, kOutputReset, sizeof kOutputReset - 1);
+  if (held.output_fd >= 0) WriteFully(held.output_fd, kOutputReset);
 }
 
 void Unblock(int signal_number) {
@@ -238,7 +231,7 @@ void RestoreTerminal() {
   if (was_raw && held.input_fd >= 0) ::tcsetattr(held.input_fd, TCSANOW, &held.original);
   const int output_fd = held.output_fd;
   held.output_fd = -1;
-  if (output_fd >= 0) WriteAll(output_fd, kOutputReset, sizeof kOutputReset - 1);
+  if (output_fd >= 0) WriteFully(output_fd, kOutputReset);
 }
 
 bool TakeRedrawRequest() {

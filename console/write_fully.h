@@ -11,7 +11,8 @@ namespace quiv {
 
 // Writes all of `bytes` to `fd`. Returns 0 when every byte is written, else
 // the errno value of the failure (EIO when the descriptor took no byte and
-// gave no reason). Allocates nothing.
+// gave no reason). Allocates nothing and uses only async-signal-safe calls,
+// so the signal handlers write through it too.
 int WriteFully(int fd, std::string_view bytes);
 
 }  // namespace quiv
