@@ -37,15 +37,9 @@ bool IsReplacementName(const std::string& name, const std::string& prefix) {
          IsDigits(name, dash + 1, name.size());
 }
 
-}  // namespace
-
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
+// `path` with its symbolic links followed to the file they lead to; a path
+// that does not exist is returned as it stands. Raises when a link cannot be
+// read or there are too many.
 std::string FollowLinks(FileSystem& file_system, std::string path) {
   for (int hops = 0; hops < 40; ++hops) {
     struct stat info;
@@ -65,13 +59,23 @@ std::string FollowLinks(FileSystem& file_system, std::string path) {
   Fail("too many symbolic links at " + path);
 }
 
-void SyncDirectory(FileSystem& file_system, const std::string& directory) {
+// Flushes directory `directory` to disk; returns 0 or the errno of the
+// failure. Raises nothing, for the quiet commit too.
+int FlushDirectory(FileSystem& file_system, const std::string& directory) noexcept {
   const int fd = file_system.Open(directory, O_RDONLY | O_DIRECTORY, 0);
-  if (fd < 0) Fail("cannot open the directory " + directory + ": " + std::strerror(errno));
-  const bool synced = file_system.Fsync(fd) == 0;
-  const int saved = errno;
+  if (fd < 0) return errno;
+  const int error = file_system.Fsync(fd) == 0 ? 0 : errno;
   file_system.Close(fd);
-  if (!synced) Fail("cannot flush the directory " + directory + ": " + std::strerror(saved));
+  return error;
+}
+
+}  // namespace
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
 }
 
 ReplacementFile::ReplacementFile(FileSystem& file_system, const std::string& target_path,
@@ -176,17 +180,23 @@ void ReplacementFile::Close() {
   }
 }
 
+bool ReplacementFile::TakeName() noexcept {
+  EndingSignalsHeld held;
+  if (file_system_.Rename(path_, target_) != 0) return false;
+  committed_ = true;
+  ClearFileToRemoveOnSignal(slot_);
+  return true;
+}
+
 void ReplacementFile::Commit(bool flush_directory) {
   Close();
-  {
-    EndingSignalsHeld held;
-    if (file_system_.Rename(path_, target_) != 0) {
-      Fail("cannot put the new file in place of " + target_ + ": " + std::strerror(errno));
-    }
-    committed_ = true;
-    ClearFileToRemoveOnSignal(slot_);
+  if (!TakeName()) {
+    Fail("cannot put the new file in place of " + target_ + ": " + std::strerror(errno));
   }
-  if (flush_directory) SyncDirectory(file_system_, directory_);
+  if (!flush_directory) return;
+  if (const int error = FlushDirectory(file_system_, directory_)) {
+    Fail("cannot flush the directory " + directory_ + ": " + std::strerror(error));
+  }
 }
 
 bool ReplacementFile::CommitQuietly() noexcept {
@@ -197,17 +207,8 @@ bool ReplacementFile::CommitQuietly() noexcept {
     const bool synced = file_system_.Fsync(fd) == 0;
     if (file_system_.Close(fd) != 0 || !synced) return false;
   }
-  {
-    EndingSignalsHeld held;
-    if (file_system_.Rename(path_, target_) != 0) return false;
-    committed_ = true;
-    ClearFileToRemoveOnSignal(slot_);
-  }
-  const int directory = file_system_.Open(directory_, O_RDONLY | O_DIRECTORY, 0);
-  if (directory >= 0) {
-    file_system_.Fsync(directory);
-    file_system_.Close(directory);
-  }
+  if (!TakeName()) return false;
+  FlushDirectory(file_system_, directory_);
   return true;
 }
 

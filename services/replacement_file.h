@@ -96,6 +96,9 @@ class ReplacementFile {
  private:
   // Closes and, unless committed, removes the new file; failures ignored.
   void Abandon();
+  // Renames the closed new file over the target, with the ending signals
+  // held; false (errno set) when the rename fails.
+  bool TakeName() noexcept;
 
   FileSystem& file_system_;
   RemovalSlot slot_;
@@ -107,16 +110,8 @@ class ReplacementFile {
   bool committed_ = false;
 };
 
-// Flushes directory `directory` to disk; raises a RunTimeError on failure.
-void SyncDirectory(FileSystem& file_system, const std::string& directory);
-
 // The directory part of a host path ("." for a bare name).
 std::string DirectoryOf(const std::string& path);
-
-// `path` with its symbolic links followed to the file they lead to; a path
-// that does not exist is returned as it stands. Raises when a link cannot be
-// read or there are too many.
-std::string FollowLinks(FileSystem& file_system, std::string path);
 
 // Removes the new files that runs killed before they could remove them left
 // beside the target (regular files named as a replacement of it and owned
