@@ -19,9 +19,23 @@ constexpr int kFirstNumber = 1;
 constexpr int kLastNumber = 255;
 constexpr std::size_t kOutputBlock = 512;
 constexpr std::size_t kLengthWord = 2;
-constexpr std::size_t kSmallSlot = 256;  // slots up to this size need no heap
 constexpr std::int64_t kLargestOffset = 0xFFFFFFFFLL;  // offsets are 32-bit
 constexpr mode_t kNewFileMode = 0666;                  // less the umask
+
+// The bytes of one slot: on the stack for slots of the catalogue's size, so
+// that a record costs its one transfer and nothing more; on the heap past
+// that.
+class SlotBuffer {
+ public:
+  explicit SlotBuffer(std::size_t size) {
+    if (size > sizeof small_) large_.resize(size);
+  }
+  char* data() { return large_.empty() ? small_ : large_.data(); }
+
+ private:
+  char small_[256];
+  std::string large_;
+};
 
 std::string Cause(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -170,19 +184,12 @@ void FileTable::ReadRecord(int number, std::int32_t record, Text& text) {
   const std::int64_t offset = SlotOffset(number, record, file.record_length);
   if (file.access == FileAccess::kWriteOnly) Fail(FileLabel(number) + " is open for writing only");
 
-  // The whole slot in one read; what the file lacks stays 00h. Slots of
-  // the catalogue's size are read onto the stack, so that a record costs
-  // its one read and the text it returns, nothing more.
+  // The whole slot in one read; what the file lacks stays 00h.
   const std::int64_t room = file.record_length;
   const std::size_t size = static_cast<std::size_t>(std::clamp<std::int64_t>(
       room, kLengthWord, kLengthWord + std::numeric_limits<std::uint16_t>::max()));
-  char small_slot[kSmallSlot];
-  std::string large_slot;
-  char* slot = small_slot;
-  if (size > kSmallSlot) {
-    large_slot.assign(size, '\0');
-    slot = large_slot.data();
-  }
+  SlotBuffer buffer(size);
+  char* slot = buffer.data();
   const ssize_t got = file_system_.Pread(file.fd, slot, size, static_cast<off_t>(offset));
   if (got < 0) Fail(Cause(FileLabel(number) + ": cannot read record " + std::to_string(record)));
   const std::size_t have = static_cast<std::size_t>(got);
@@ -213,16 +220,10 @@ void FileTable::WriteRecord(int number, std::int32_t record, const Text& text) {
   }
   if (file.access == FileAccess::kReadOnly) Fail(FileLabel(number) + " is open for reading only");
 
-  // The length word and the text in one write, gathered on the stack for
-  // slots of the catalogue's size.
+  // The length word and the text in one write.
   const std::size_t total = kLengthWord + text.size();
-  char small_bytes[kSmallSlot];
-  std::string large_bytes;
-  char* bytes = small_bytes;
-  if (total > kSmallSlot) {
-    large_bytes.resize(total);
-    bytes = large_bytes.data();
-  }
+  SlotBuffer buffer(total);
+  char* bytes = buffer.data();
   bytes[0] = static_cast<char>(text.size() & 0xFF);
   bytes[1] = static_cast<char>((text.size() >> 8) & 0xFF);
   std::memcpy(bytes + kLengthWord, text.data(), text.size());
@@ -305,7 +306,7 @@ void FileTable::OpenTextFile(int number, const Text& name) {
       if (file_system_.Fstat(files_[other]->fd, &open_info) != 0) {
         Fail(Cause(FileLabel(other) + ": cannot examine " + files_[other]->host_path));
       }
-      if (open_info.st_dev == target.st_dev && open_info.st_ino == target.st_ino) {
+      if (SameFile(open_info, target)) {
         Fail("cannot open " + path + " for writing: it is open as " + FileLabel(other));
       }
     }
