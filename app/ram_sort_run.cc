@@ -34,10 +34,6 @@ namespace {
 const Text kBackupName = "volmark.bak";
 constexpr std::int32_t kSlotLength = 80;
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 bool IsBackupName(const Text& name) {
   const std::size_t slash = name.find_last_of('/');
   Text last = slash == Text::npos ? name : name.substr(slash + 1);
@@ -267,7 +263,7 @@ Ending RamSortRun(Program& program) {
   if (file_system.Stat(replacement.target(), &named) != 0) {
     Fail("cannot examine " + replacement.target() + ": " + std::strerror(errno));
   }
-  if (named.st_dev != catalogue_info.st_dev || named.st_ino != catalogue_info.st_ino) {
+  if (!SameFile(named, catalogue_info)) {
     Fail(replacement.target() + " was replaced during the run");
   }
   replacement.Commit(true);

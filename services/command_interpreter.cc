@@ -84,7 +84,7 @@ void RunCopyCommand(Console& console, FileSystem& file_system, const Text& sourc
   struct stat source_info, target_info;
   if (file_system.Fstat(in.fd(), &source_info) != 0) FailWithErrno("cannot examine", source_path);
   if (file_system.Stat(target_path, &target_info) == 0 &&
-      source_info.st_dev == target_info.st_dev && source_info.st_ino == target_info.st_ino) {
+      SameFile(source_info, target_info)) {
     Fail("cannot copy " + source_path + " onto itself");
   }
   const std::string bytes = ReadWholeFile(file_system, in.fd(), source_path);

@@ -52,6 +52,12 @@ class FileSystem {
   virtual std::optional<std::string> ReadLink(const std::string& path) = 0;
 };
 
+// Whether two examined files are one file: the same device and inode,
+// whatever the names they were reached by.
+inline bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // The real file system.
 class PosixFileSystem : public FileSystem {
  public:

@@ -39,7 +39,7 @@ RunLock::RunLock(FileSystem& file_system, int catalogue_fd, const std::string& c
       file_system.Stat(catalogue_path, &named) != 0) {
     Fail(Cause("cannot examine " + catalogue_path));
   }
-  if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+  if (!SameFile(opened, named)) {
     Fail("another run replaced " + catalogue_path + " meanwhile");
   }
 }
