@@ -14,18 +14,18 @@ namespace {
 
 void ShowNotFound(Console& console) {
   console.SetColour(15);
-  console.Print("Volmark Data file not found, or needs to be updated....", true);
-  console.Print("Run NEWFMT.EXE to update an old VOLMARK to the new format, or", true);
-  console.Print("Run QUIV to create new files...", true);
+  console.PrintLine("Volmark Data file not found, or needs to be updated....");
+  console.PrintLine("Run NEWFMT.EXE to update an old VOLMARK to the new format, or");
+  console.PrintLine("Run QUIV to create new files...");
 }
 
 void ShowTooShort(Console& console, bool listing) {
   console.SetColour(14);
-  console.Print("You must have at least 10 records to use the ", false);
-  console.Print(listing ? "DISK INDEX" : "SORT", false);
-  console.Print(" function...", true);
-  console.Print("", true);
-  console.Print("Press any key to return to QUIV...", true);
+  console.Print("You must have at least 10 records to use the ");
+  console.Print(listing ? "DISK INDEX" : "SORT");
+  console.PrintLine(" function...");
+  console.PrintLine("");
+  console.PrintLine("Press any key to return to QUIV...");
   console.WaitForKey();
 }
 
@@ -59,9 +59,9 @@ Ending CheckCatalogueAndRun(Program& program) {
 
   console.SetColour(15);
   console.MoveCursor(5, 1);
-  console.Print("Loading Approx.", false);
-  console.Print(PrintedNumber(program.record_estimate), false);
-  console.Print(" Records...", false);
+  console.Print("Loading Approx.");
+  console.Print(PrintedNumber(program.record_estimate));
+  console.Print(" Records...");
 
   return listing ? DiskIndexRun(program) : RamSortRun(program);
 }

@@ -25,18 +25,18 @@ constexpr Band kBands[] = {{0, 10}, {9, 100}, {99, 1000}};
 void ShowDiskSortNotice(Console& console) {
   console.MoveCursor(13, 1);
   console.SetColour(14);
-  console.Print("QUIVSORT is in Disk Sort mode. This operation", true);
-  console.Print("could take several minutes...you may press ESC", true);
-  console.Print("to abort this operation at any time. You will be", true);
-  console.Print("prompted for the filename that will contain the", true);
-  console.Print(" sorted records.", true);
+  console.PrintLine("QUIVSORT is in Disk Sort mode. This operation");
+  console.PrintLine("could take several minutes...you may press ESC");
+  console.PrintLine("to abort this operation at any time. You will be");
+  console.PrintLine("prompted for the filename that will contain the");
+  console.PrintLine(" sorted records.");
 
   const Text rule(78, '\xCD');
   console.SetColour(11);
   console.MoveCursor(9, 1);
-  console.Print(rule, true);
+  console.PrintLine(rule);
   console.MoveCursor(11, 1);
-  console.Print(rule, true);
+  console.PrintLine(rule);
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ Ending DiskIndexRun(Program& program) {
   const int count = loaded.count;
 
   if (count >= 1) {
-    console.Print("   Sorting in RAM...", true);
+    console.PrintLine("   Sorting in RAM...");
     // The bound stack has room for every level the sort can reach.
     std::vector<std::uint16_t> bound_stack(BoundStackWords(static_cast<std::uint16_t>(count)) + 1);
     PartitionSort(14, 3, 3, bound_stack, table.Block(), 14, static_cast<std::uint16_t>(count));
@@ -79,7 +79,7 @@ Ending DiskIndexRun(Program& program) {
       if (code_value > limits.low && code_value < limits.high) {
         files.WriteLine(2, record_text);
         console.MoveCursor(10, 1);
-        console.Print(record_text, false);
+        console.Print(record_text);
       }
     }
     if (band == 0 && !(count > 9)) break;

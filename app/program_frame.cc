@@ -39,8 +39,8 @@ void ErrorHandler(Program& program, const char* cause) {
   try {
     Console& console = program.console;
     console.ClearScreen();
-    console.Print("The QUIVSORT program could not function...", true);
-    console.Print("Press any key to return to QUIV", true);
+    console.PrintLine("The QUIVSORT program could not function...");
+    console.PrintLine("Press any key to return to QUIV");
     console.WaitForKey();
   } catch (const RunTimeError&) {
   } catch (const std::bad_alloc&) {
@@ -55,9 +55,9 @@ int RunProgram(Program& program) {
   try {
     console.ClearScreen();
     console.SetColour(10);
-    console.Print("QUIV 7.5e Sorting module", true);
-    console.Print("Processing: ", false);
-    console.Print(program.command_tail, true);
+    console.PrintLine("QUIV 7.5e Sorting module");
+    console.Print("Processing: ");
+    console.PrintLine(program.command_tail);
     const Ending ending = CheckCatalogueAndRun(program);
     program.files.CloseAll();
     switch (ending) {

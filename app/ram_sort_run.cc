@@ -111,11 +111,11 @@ class BackupOnFailure {
 
 void ReportDeleted(Console& console, const Text& record_text, float deleted) {
   console.MoveCursor(15, 1);
-  console.Print("Record flagged/deleted from Library:", true);
-  console.Print(record_text, true);
+  console.PrintLine("Record flagged/deleted from Library:");
+  console.PrintLine(record_text);
   console.MoveCursor(18, 1);
-  console.Print("Total records deleted: ", false);
-  console.Print(PrintedNumber(deleted), true);
+  console.Print("Total records deleted: ");
+  console.PrintLine(PrintedNumber(deleted));
 }
 
 }  // namespace
@@ -146,16 +146,16 @@ Ending RamSortRun(Program& program) {
                                            program.record_estimate, program.step, 5);
   const int count = loaded.count;
   if (count >= 1) {
-    console.Print("   Sorting in RAM...", true);
+    console.PrintLine("   Sorting in RAM...");
     // The bound stack has room for every level the sort can reach.
     std::vector<std::uint16_t> bound_stack(BoundStackWords(static_cast<std::uint16_t>(count)) + 1);
     PartitionSort(14, 3, 12, bound_stack, table.Block(), 14, static_cast<std::uint16_t>(count));
   }
 
-  console.Print("", true);
-  console.Print("Copying ", false);
-  console.Print(program.file_name, false);
-  console.Print(" to VOLMARK.BAK (for restoration if needed...)", true);
+  console.PrintLine("");
+  console.Print("Copying ");
+  console.Print(program.file_name);
+  console.PrintLine(" to VOLMARK.BAK (for restoration if needed...)");
 
   // Nothing is changed unless the catalogue can be rewritten safely.
   if (files.AccessOf(1) == FileAccess::kReadOnly) Fail("the catalogue file may not be written");
@@ -170,7 +170,7 @@ Ending RamSortRun(Program& program) {
   if (!FileHolds(file_system, backup->fd(), loaded_bytes, backup->path())) {
     Fail("volmark.bak does not hold the catalogue file's bytes");
   }
-  console.Print(kCopiedLine, true);
+  console.PrintLine(kCopiedLine);
   BackupOnFailure keep_backup(*backup);
   files.AdoptRecordFile(2, DuplicateOrFail(file_system, backup->fd(), backup->path()),
                         backup->target(), kSlotLength, FileAccess::kReadOnly);
@@ -194,7 +194,7 @@ Ending RamSortRun(Program& program) {
 
   console.SetColour(15);
   console.MoveCursor(9, 1);
-  console.Print("Now re-writing sorted file...", true);
+  console.PrintLine("Now re-writing sorted file...");
   // Counts of records, at most 4501: whole numbers that a single holds
   // exactly. `deleted` is shown, so it stays the single that is printed.
   std::int32_t written = 1;

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <set>
 
-#include "services/faulty_file_system.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/in_process_program.h"
 
 namespace quiv::testing {

@@ -22,8 +22,13 @@ void Console::MoveCursor(int row, int column) {
   Changed();
 }
 
-void Console::Print(const Text& item, bool line_end) {
-  screen_.Print(item, line_end);
+void Console::Print(const Text& item) {
+  screen_.Print(item);
+  Changed();
+}
+
+void Console::PrintLine(const Text& item) {
+  screen_.PrintLine(item);
   Changed();
 }
 

@@ -23,7 +23,10 @@ class Console {
   void SetColour(int foreground);
   // Raises a RunTimeError for a row outside 1-25 or a column outside 1-80.
   void MoveCursor(int row, int column);
-  void Print(const Text& item, bool line_end);
+  // Prints `item` by the screen's printing rules; PrintLine ends the line
+  // after it.
+  void Print(const Text& item);
+  void PrintLine(const Text& item);
   void Bell();
 
   // Read key: never waits. The empty text when no key waits, else a one- or

@@ -14,7 +14,7 @@ namespace {
 
 TEST(PlainDisplayTest, FinalScreenIsWrittenOrItsFailureKept) {
   Screen screen;
-  screen.Print(Text("QUIV"), true);
+  screen.PrintLine(Text("QUIV"));
 
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);

@@ -8,7 +8,7 @@ namespace quiv {
 void DrawEmptyMeter(Console& console, int row, int column) {
   console.MoveCursor(row, column);
   console.SetColour(kEmptyMeterColour);
-  console.Print(Text(kMeterCells, kEmptyCell), false);
+  console.Print(Text(kMeterCells, kEmptyCell));
 }
 
 void UpdateMeter(Console& console, int row, int column, float progress, float total) {
@@ -22,7 +22,7 @@ void UpdateMeter(Console& console, int row, int column, float progress, float to
   // moving the cursor beyond column 80 raises.
   for (int cell = 0; cell < filled; ++cell) {
     console.MoveCursor(row, column + cell);
-    console.Print(cell_text, false);
+    console.Print(cell_text);
   }
 }
 

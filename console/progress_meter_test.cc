@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "console/scripted_backend.h"
+#include "tests/support/scripted_backend.h"
 #include "services/run_time_error.h"
 
 namespace quiv {

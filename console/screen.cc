@@ -40,7 +40,7 @@ void Screen::MoveCursor(int row, int column) {
   ++version_;
 }
 
-void Screen::Print(const Text& item, bool line_end) {
+void Screen::Print(const Text& item) {
   const int left = kColumns + 1 - column_;
   if (static_cast<long>(item.size()) > left && column_ != 1) LineEnd();
   for (unsigned char byte : item) {
@@ -53,7 +53,6 @@ void Screen::Print(const Text& item, bool line_end) {
         PutGlyph(byte);
     }
   }
-  if (line_end) LineEnd();
   ++version_;
 }
 

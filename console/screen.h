@@ -51,9 +51,13 @@ class Screen {
   void MoveCursor(int row, int column);
 
   // Prints `item` as one item by the fit rule and the writing rule, with the
-  // active control codes 7, 9, 10, 11, 12, 13 and 28-31, then a line end when
-  // `line_end` is true. Never fails.
-  void Print(const Text& item, bool line_end);
+  // active control codes 7, 9, 10, 11, 12, 13 and 28-31. Never fails.
+  void Print(const Text& item);
+  // Print, then a line end.
+  void PrintLine(const Text& item) {
+    Print(item);
+    LineEnd();
+  }
 
   // Column 1 of the next row; from row 24 or 25 rows 1-24 scroll up by one
   // and the cursor row becomes 24.

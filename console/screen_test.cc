@@ -13,7 +13,7 @@ Text Repeat(char c, int n) { return Text(static_cast<std::size_t>(n), c); }
 TEST(ScreenFitRule, ItemThatFitsStaysOnTheRow) {
   Screen screen;
   screen.MoveCursor(5, 53);
-  screen.Print(Repeat('x', 20), false);
+  screen.Print(Repeat('x', 20));
   EXPECT_EQ(screen.row(), 5);
   EXPECT_EQ(screen.column(), 73);
   EXPECT_EQ(screen.At(5, 53).byte, 'x');
@@ -23,7 +23,7 @@ TEST(ScreenFitRule, ItemThatFitsStaysOnTheRow) {
 TEST(ScreenFitRule, ItemThatDoesNotFitStartsOnTheNextRow) {
   Screen screen;
   screen.MoveCursor(5, 53);
-  screen.Print(Repeat('y', 30), false);
+  screen.Print(Repeat('y', 30));
   EXPECT_EQ(screen.At(5, 53).byte, ' ');
   EXPECT_EQ(RowTrimmed(screen, 6), Repeat('y', 30));
   EXPECT_EQ(screen.column(), 31);
@@ -31,7 +31,7 @@ TEST(ScreenFitRule, ItemThatDoesNotFitStartsOnTheNextRow) {
 
 TEST(ScreenFitRule, LongItemFromColumnOneWraps) {
   Screen screen;
-  screen.Print(Repeat('z', 90), false);
+  screen.Print(Repeat('z', 90));
   EXPECT_EQ(RowTrimmed(screen, 1), Repeat('z', 80));
   EXPECT_EQ(RowTrimmed(screen, 2), Repeat('z', 10));
   EXPECT_EQ(screen.row(), 2);
@@ -40,25 +40,25 @@ TEST(ScreenFitRule, LongItemFromColumnOneWraps) {
 
 TEST(ScreenFitRule, EmptyItemAlwaysFitsEvenInColumn81) {
   Screen screen;
-  screen.Print(Repeat('a', 80), false);
+  screen.Print(Repeat('a', 80));
   ASSERT_EQ(screen.column(), 81);
-  screen.Print("", false);
+  screen.Print("");
   EXPECT_EQ(screen.row(), 1);
   EXPECT_EQ(screen.column(), 81);
 }
 
 TEST(ScreenWritingRule, Column81IsHeldUntilTheNextGlyph) {
   Screen screen;
-  screen.Print(Repeat('a', 80), true);
+  screen.PrintLine(Repeat('a', 80));
   EXPECT_EQ(screen.row(), 2);
   EXPECT_EQ(screen.column(), 1);
 
   Screen other;
   other.MoveCursor(3, 79);
-  other.Print("bc", false);  // fits exactly: columns 79 and 80
+  other.Print("bc");  // fits exactly: columns 79 and 80
   EXPECT_EQ(other.row(), 3);
   EXPECT_EQ(other.column(), 81);
-  other.Print("", true);
+  other.PrintLine("");
   EXPECT_EQ(other.row(), 4);
 }
 
@@ -66,7 +66,7 @@ TEST(ScreenLineEnd, ScrollsRowsOneToTwentyFourOnly) {
   Screen screen;
   for (int row = 1; row <= 25; ++row) {
     screen.MoveCursor(row, 1);
-    screen.Print(Text(1, static_cast<char>('A' + row - 1)), false);
+    screen.Print(Text(1, static_cast<char>('A' + row - 1)));
   }
   screen.MoveCursor(24, 5);
   screen.SetColour(14);
@@ -88,32 +88,32 @@ TEST(ScreenLineEnd, ScrollsRowsOneToTwentyFourOnly) {
 
 TEST(ScreenControlCodes, TabBellAndLineCodes) {
   Screen screen;
-  screen.Print("a\tb", false);
+  screen.Print("a\tb");
   EXPECT_EQ(screen.At(1, 9).byte, 'b');
   screen.MoveCursor(1, 8);
-  screen.Print("\t", false);  // at least one blank
+  screen.Print("\t");  // at least one blank
   EXPECT_EQ(screen.column(), 9);
   screen.MoveCursor(1, 9);
-  screen.Print("\t", false);
+  screen.Print("\t");
   EXPECT_EQ(screen.column(), 17);
 
-  screen.Print("\a", false);
+  screen.Print("\a");
   EXPECT_EQ(screen.TakeBells(), 1);
   EXPECT_EQ(screen.TakeBells(), 0);
   EXPECT_EQ(screen.column(), 17);
 
   screen.MoveCursor(3, 5);
-  screen.Print("x\ny\rz", false);
+  screen.Print("x\ny\rz");
   EXPECT_EQ(screen.At(3, 5).byte, 'x');
   EXPECT_EQ(screen.At(4, 1).byte, 'y');
   EXPECT_EQ(screen.At(5, 1).byte, 'z');
 
-  screen.Print("\x0b", false);
+  screen.Print("\x0b");
   EXPECT_EQ(screen.row(), 1);
   EXPECT_EQ(screen.column(), 1);
 
   screen.SetColour(14);
-  screen.Print("q\x0c", false);
+  screen.Print("q\x0c");
   EXPECT_EQ(screen.At(1, 1).byte, ' ');
   EXPECT_EQ(screen.At(1, 1).foreground, 14);
   EXPECT_EQ(screen.row(), 1);
@@ -133,7 +133,7 @@ TEST(ScreenControlCodes, CursorMovesStayInsideTheTextArea) {
   for (const Case& c : cases) {
     Screen screen;
     screen.MoveCursor(c.row, c.column);
-    screen.Print(Text(1, c.code), false);
+    screen.Print(Text(1, c.code));
     EXPECT_EQ(screen.row(), c.want_row) << c.row << "," << c.column << " code " << int(c.code);
     EXPECT_EQ(screen.column(), c.want_column) << c.row << "," << c.column << " code " << int(c.code);
   }
@@ -156,9 +156,9 @@ TEST(ScreenControlCodes, CodesAtTheEndOfAFullRow) {
   for (const Case& c : cases) {
     Screen screen;
     screen.MoveCursor(25, 1);
-    screen.Print("row 25", false);
+    screen.Print("row 25");
     screen.MoveCursor(c.row, 1);
-    screen.Print(Repeat('a', c.fill) + c.code, false);
+    screen.Print(Repeat('a', c.fill) + c.code);
     EXPECT_EQ(screen.row(), c.want_row) << c.row << "/" << c.fill << " code " << int(c.code);
     EXPECT_EQ(screen.column(), c.want_column) << c.row << "/" << c.fill << " code " << int(c.code);
     EXPECT_EQ(RowTrimmed(screen, 25), "row 25");
@@ -175,7 +175,7 @@ TEST(ScreenControlCodes, CodesAtTheEndOfAFullRow) {
 
 TEST(ScreenControlCodes, InactiveLowBytesAreGlyphs) {
   Screen screen;
-  screen.Print(Text{'\x01', '\x1b', '\x08', '\0'}, false);
+  screen.Print(Text{'\x01', '\x1b', '\x08', '\0'});
   EXPECT_EQ(screen.At(1, 1).byte, 0x01);
   EXPECT_EQ(screen.At(1, 2).byte, 0x1b);
   EXPECT_EQ(screen.At(1, 3).byte, 0x08);
@@ -196,19 +196,19 @@ TEST(ScreenMoveCursor, RangeIsCheckedAndCursorKept) {
 
 TEST(ScreenClear, BlanksInTheCurrentColour) {
   Screen screen;
-  screen.Print("hello", false);
+  screen.Print("hello");
   screen.SetColour(14);
   screen.Clear();
   EXPECT_EQ(screen.At(1, 1), (Cell{' ', 14, 0}));
   EXPECT_EQ(screen.At(25, 80), (Cell{' ', 14, 0}));
-  screen.Print("x", false);
+  screen.Print("x");
   EXPECT_EQ(screen.At(1, 1), (Cell{'x', 14, 0}));
 }
 
 TEST(ScreenText, FinalScreenAsPlainText) {
   Screen screen;
-  screen.Print("QUIV", true);
-  screen.Print(Text{'\xb0', '-', '\xb0', ' ', ' '}, true);
+  screen.PrintLine("QUIV");
+  screen.PrintLine(Text{'\xb0', '-', '\xb0', ' ', ' '});
   EXPECT_EQ(ScreenAsText(screen), "QUIV\n\u2591-\u2591\n");
   EXPECT_EQ(ScreenAsText(Screen()), "");
 }

@@ -129,11 +129,11 @@ Screen SampleScreen() {
   screen.Clear();
   for (int colour = 0; colour < 16; ++colour) {
     screen.SetColour(colour);
-    screen.Print("colour " + std::to_string(colour), false);
+    screen.Print("colour " + std::to_string(colour));
   }
   screen.LineEnd();
   screen.SetColour(10);
-  screen.Print("QUIV 7.5e Sorting module", true);
+  screen.PrintLine("QUIV 7.5e Sorting module");
   Text glyphs;
   for (int byte = 0; byte < 256; ++byte) {
     if (byte != 7 && byte != 9 && byte != 10 && byte != 11 && byte != 12 && byte != 13 &&
@@ -141,9 +141,9 @@ Screen SampleScreen() {
       glyphs += static_cast<char>(byte);
     }
   }
-  screen.Print(glyphs, true);  // wraps over four rows; holds 1Bh, 00h and FFh
+  screen.PrintLine(glyphs);  // wraps over four rows; holds 1Bh, 00h and FFh
   screen.MoveCursor(25, 1);
-  screen.Print(Text(80, '\xdb'), false);  // the last row, to its last column
+  screen.Print(Text(80, '\xdb'));  // the last row, to its last column
   return screen;
 }
 
@@ -170,11 +170,11 @@ TEST(TerminalDisplayTest, LaterDrawingsWriteOnlyTheChanges) {
 
   screen.MoveCursor(12, 40);
   screen.SetColour(14);
-  screen.Print("x", false);
+  screen.Print("x");
   screen.MoveCursor(12, 44);
-  screen.Print("y", false);
+  screen.Print("y");
   screen.MoveCursor(20, 70);
-  screen.Print("z", false);
+  screen.Print("z");
   const auto after = TerminalDisplay::FrameOf(screen);
   const std::string changes = TerminalDisplay::DrawingStream(&before, after, 25, 80);
   EXPECT_LT(changes.size(), 100u);
@@ -227,7 +227,7 @@ TEST(TerminalDisplayTest, AfterAFailedWriteNothingMoreIsWritten) {
   ASSERT_EQ(::fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
   ASSERT_EQ(::dup2(ends[1], fd), fd);
   screen.MoveCursor(1, 1);
-  screen.Print(Text("changed"), false);
+  screen.Print(Text("changed"));
   display.Changed(screen);
   display.Bell(2);
   display.CatchUp();

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/scripted_backend.h"
+#include "tests/support/scripted_backend.h"
 #include "services/conversions.h"
 #include "services/file_system.h"
 #include "services/run_time_error.h"

@@ -93,7 +93,7 @@ void RunCopyCommand(Console& console, FileSystem& file_system, const Text& sourc
       CopyToNewFile(file_system, source, bytes, source_info.st_mode, target);
   copy->Sync();
   copy->Commit(true);
-  console.Print(kCopiedLine, true);
+  console.PrintLine(kCopiedLine);
 }
 
 void RunCommand(Console& console, FileSystem& file_system, const Text& command) {

@@ -14,8 +14,8 @@
 
 #include "console/console.h"
 #include "console/screen_text.h"
-#include "console/scripted_backend.h"
-#include "services/faulty_file_system.h"
+#include "tests/support/scripted_backend.h"
+#include "tests/support/faulty_file_system.h"
 #include "services/run_time_error.h"
 
 namespace quiv {
@@ -61,7 +61,7 @@ TEST_F(CopyCommandTest, CopiesByteForByteOverALongerFile) {
   WriteFile("MY CAT.DAT", source);
   WriteFile("volmark.bak", Sample(300000) + "tail");
   console_.SetColour(14);
-  console_.Print(std::string(60, '-'), false);
+  console_.Print(std::string(60, '-'));
   RunCopyCommand(console_, posix_, Path("my cat.dat"), Path("volmark.bak"));
   EXPECT_EQ(ReadFile("volmark.bak"), source);
   EXPECT_EQ(ReadFile("MY CAT.DAT"), source);

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "services/faulty_file_system.h"
+#include "tests/support/faulty_file_system.h"
 #include "services/run_time_error.h"
 
 namespace quiv {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "services/faulty_file_system.h"
+#include "tests/support/faulty_file_system.h"
 #include "services/run_time_error.h"
 
 namespace quiv {

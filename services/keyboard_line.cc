@@ -190,7 +190,7 @@ class LineView {
   void End(std::size_t length) {
     const int row = length == 0 ? start_.row : cells_[length - 1].row;
     console_.MoveCursor(row, 1);
-    console_.Print(Text(), true);
+    console_.PrintLine(Text());
   }
 
  private:
@@ -198,7 +198,7 @@ class LineView {
   void Put(std::size_t i, char c) {
     if (i < shown_.size() && shown_[i] == c) return;
     console_.MoveCursor(cells_[i].row, cells_[i].column);
-    console_.Print(Text(1, c), false);
+    console_.Print(Text(1, c));
     if (i == shown_.size()) shown_.push_back(c);
     shown_[i] = c;
   }
@@ -215,7 +215,7 @@ class LineView {
   Position NextRow(int row) {
     if (row < Screen::kTextAreaRows) return Position{row + 1, 1};
     console_.MoveCursor(row, 1);
-    console_.Print(Text(), true);
+    console_.PrintLine(Text());
     auto lift = [](Position& p) {
       if (p.row <= Screen::kTextAreaRows) --p.row;
     };
@@ -247,7 +247,7 @@ class LineView {
 
 void ShowPrompt(Console& console, const Text& prompt) {
   // One byte at a time, so that no fit rule moves the prompt to a new row.
-  for (char c : prompt + "? ") console.Print(Text(1, c), false);
+  for (char c : prompt + "? ") console.Print(Text(1, c));
 }
 
 bool IsSkippedBlank(char c) { return c == ' ' || c == '\t'; }
@@ -289,11 +289,11 @@ std::optional<Text> ReadKeyboardLine(Console& console, const Text& prompt) {
     } while (outcome != KeyOutcome::kEnter && outcome != KeyOutcome::kBreak);
     view.End(edit.line.size());
     if (outcome == KeyOutcome::kBreak) {
-      console.Print(kBreakText, true);
+      console.PrintLine(kBreakText);
       return std::nullopt;
     }
     if (std::optional<Text> answer = TakeAnswer(edit.line)) return answer;
-    console.Print(kRedoFromStart, true);
+    console.PrintLine(kRedoFromStart);
   }
 }
 

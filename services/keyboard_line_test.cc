@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "console/screen_text.h"
-#include "console/scripted_backend.h"
+#include "tests/support/scripted_backend.h"
 #include "services/run_time_error.h"
 
 namespace quiv {
@@ -239,7 +239,7 @@ TEST_F(KeyboardLineTest, LineEndingInColumn80EndsOneRowDown) {
 
 TEST_F(KeyboardLineTest, LongLineScrollsAndIsEditedWhereItWentTo) {
   console_.MoveCursor(25, 1);
-  console_.Print("bottom", false);
+  console_.Print("bottom");
   console_.MoveCursor(24, 1);
   Keys({Text(100, 'x'), kHome, "X", kEnd, kBackspace, kEnter});
   EXPECT_EQ(Read(), "X" + Text(98, 'x'));

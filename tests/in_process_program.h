@@ -12,7 +12,7 @@
 #include "app/program.h"
 #include "app/program_frame.h"
 #include "console/console.h"
-#include "console/scripted_backend.h"
+#include "tests/support/scripted_backend.h"
 #include "console/screen_text.h"
 #include "services/command_tail.h"
 #include "services/file_system.h"

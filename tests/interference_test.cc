@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "services/faulty_file_system.h"
+#include "tests/support/faulty_file_system.h"
 #include "services/file_system.h"
 #include "tests/in_process_program.h"
 #include "tests/test_files.h"

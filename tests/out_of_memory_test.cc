@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/scripted_backend.h"
+#include "tests/support/scripted_backend.h"
 #include "services/file_system.h"
 #include "app/program.h"
 #include "app/program_frame.h"

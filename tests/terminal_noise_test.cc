@@ -16,7 +16,7 @@
 
 #include "console/console.h"
 #include "console/key_decoder.h"
-#include "console/scripted_backend.h"
+#include "tests/support/scripted_backend.h"
 #include "services/keyboard_line.h"
 #include "services/file_system.h"
 #include "tests/in_process_program.h"

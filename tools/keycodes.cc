@@ -46,7 +46,7 @@ void Fill(quiv::Console& console) {
     while (text.size() < 80) text += static_cast<char>('0' + text.size() % 10);
     console.SetColour((row + 9) % 16);
     console.MoveCursor(row, 1);
-    console.Print(text, false);
+    console.Print(text);
   }
   console.SetColour(7);
 }
@@ -58,7 +58,7 @@ void Glyphs(quiv::Console& console) {
       text += IsControlCode(byte) ? '.' : static_cast<char>(byte);
     }
     console.MoveCursor(row + 1, 1);
-    console.Print(text, false);
+    console.Print(text);
   }
   console.MoveCursor(10, 1);
 }
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   } else if (glyphs) {
     Glyphs(console);
   } else {
-    console.Print("keycodes: waiting for keys", true);
+    console.PrintLine("keycodes: waiting for keys");
   }
   for (long seen = 0; count < 0 || seen < count; ++seen) {
     quiv::Text key;
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     }
     if (key.empty()) break;
     const std::string line = Codes(key);
-    if (!fill && !glyphs) console.Print(line, true);
+    if (!fill && !glyphs) console.PrintLine(line);
     if (log_fd >= 0) {
       const std::string logged = line + "\n";
       if (::write(log_fd, logged.data(), logged.size()) < 0) break;

@@ -20,7 +20,7 @@
 #include "app/program.h"
 #include "app/program_frame.h"
 #include "console/console.h"
-#include "console/scripted_backend.h"
+#include "tests/support/scripted_backend.h"
 #include "services/command_tail.h"
 #include "services/file_system.h"
 #include "services/file_table.h"

@@ -1,8 +1,8 @@
 // A display and key source for tests: keys are queued in advance (or by a
 // hook that runs before every poll), and every cell, colour, the cursor,
 // bells and flushes stay inspectable through the console's screen.
-#ifndef QUIVSORT_CONSOLE_SCRIPTED_BACKEND_H_
-#define QUIVSORT_CONSOLE_SCRIPTED_BACKEND_H_
+#ifndef QUIVSORT_TESTS_SUPPORT_SCRIPTED_BACKEND_H_
+#define QUIVSORT_TESTS_SUPPORT_SCRIPTED_BACKEND_H_
 
 #include <deque>
 #include <functional>
@@ -65,4 +65,4 @@ class ScriptedBackend : public Display, public KeySource {
 
 }  // namespace quiv
 
-#endif  // QUIVSORT_CONSOLE_SCRIPTED_BACKEND_H_
+#endif  // QUIVSORT_TESTS_SUPPORT_SCRIPTED_BACKEND_H_

@@ -3,8 +3,8 @@
 // kind with a given errno, every call of a kind from the k-th on, a short
 // write, or opens that a filter refuses. A failed call never reaches the
 // wrapped file system.
-#ifndef QUIVSORT_SERVICES_FAULTY_FILE_SYSTEM_H_
-#define QUIVSORT_SERVICES_FAULTY_FILE_SYSTEM_H_
+#ifndef QUIVSORT_TESTS_SUPPORT_FAULTY_FILE_SYSTEM_H_
+#define QUIVSORT_TESTS_SUPPORT_FAULTY_FILE_SYSTEM_H_
 
 #include <array>
 #include <functional>
@@ -112,4 +112,4 @@ class FaultyFileSystem : public FileSystem {
 
 }  // namespace quiv
 
-#endif  // QUIVSORT_SERVICES_FAULTY_FILE_SYSTEM_H_
+#endif  // QUIVSORT_TESTS_SUPPORT_FAULTY_FILE_SYSTEM_H_
