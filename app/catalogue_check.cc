@@ -1,10 +1,12 @@
 #include "app/catalogue_check.h"
 
-#include "app/disk_index_run.h"
-#include "app/ram_sort_run.h"
-
+#include "app/accepted_catalogue.h"
+#include "app/listing_job.h"
+#include "app/sort_job.h"
 #include "catalog/acceptance.h"
+#include "catalog/run_files.h"
 #include "console/progress_meter.h"
+#include "console/screen_layout.h"
 #include "services/conversions.h"
 #include "services/number_text.h"
 
@@ -13,14 +15,14 @@ namespace quiv {
 namespace {
 
 void ShowNotFound(Console& console) {
-  console.SetColour(15);
+  console.SetColour(kNotFoundColour);
   console.PrintLine("Volmark Data file not found, or needs to be updated....");
   console.PrintLine("Run NEWFMT.EXE to update an old VOLMARK to the new format, or");
   console.PrintLine("Run QUIV to create new files...");
 }
 
 void ShowTooShort(Console& console, bool listing) {
-  console.SetColour(14);
+  console.SetColour(kTooShortColour);
   console.Print("You must have at least 10 records to use the ");
   console.Print(listing ? "DISK INDEX" : "SORT");
   console.PrintLine(" function...");
@@ -29,17 +31,26 @@ void ShowTooShort(Console& console, bool listing) {
   console.WaitForKey();
 }
 
+void ShowLoading(Console& console, float record_estimate) {
+  DrawEmptyMeter(console, kLoadingRow, kMeterColumn);
+  console.SetColour(kLoadingColour);
+  console.MoveCursor(kLoadingRow, 1);
+  console.Print("Loading Approx.");
+  console.Print(PrintedNumber(record_estimate));
+  console.Print(" Records...");
+}
+
 }  // namespace
 
-Ending CheckCatalogueAndRun(Program& program) {
-  Console& console = program.console;
-  const bool listing = Find(program.command_tail, kModeMarker) != 0;
+Ending CheckCatalogueAndRun(Console& console, FileTable& files, const Text& command_tail) {
+  const bool listing = Find(command_tail, kModeMarker) != 0;
 
-  program.file_name = TrimTrailingBlanks(TrimLeadingBlanks(LeftPart(program.command_tail, 11)));
-  program.files.OpenRecordFile(1, program.file_name, 80);
-  program.header_text = program.files.ReadRecord(1, 1);
+  AcceptedCatalogue catalogue;
+  catalogue.file_name = TrimTrailingBlanks(TrimLeadingBlanks(LeftPart(command_tail, 11)));
+  files.OpenRecordFile(kCatalogueFile, catalogue.file_name, kSlotLength);
+  catalogue.header_text = files.ReadRecord(kCatalogueFile, 1);
 
-  switch (Accept(program.files.FileLength(1), program.header_text)) {
+  switch (Accept(files.FileLength(kCatalogueFile), catalogue.header_text)) {
     case Acceptance::kEmpty:
     case Acceptance::kUnmarked:
       ShowNotFound(console);
@@ -51,19 +62,12 @@ Ending CheckCatalogueAndRun(Program& program) {
       break;
   }
 
-  program.meter_row = 5;
-  program.meter_column = 43;
-  program.record_estimate = RecordCountEstimate(program.files.FileLength(1));
-  program.step = static_cast<float>(IntegerQuotient(ToInt32(program.record_estimate), 10));
-  DrawEmptyMeter(console, program.meter_row, program.meter_column);
+  catalogue.record_estimate = RecordCountEstimate(files.FileLength(kCatalogueFile));
+  catalogue.step =
+      static_cast<float>(IntegerQuotient(ToInt32(catalogue.record_estimate), 10));
+  ShowLoading(console, catalogue.record_estimate);
 
-  console.SetColour(15);
-  console.MoveCursor(5, 1);
-  console.Print("Loading Approx.");
-  console.Print(PrintedNumber(program.record_estimate));
-  console.Print(" Records...");
-
-  return listing ? DiskIndexRun(program) : RamSortRun(program);
+  return listing ? RunListing(console, files, catalogue) : RunSort(console, files, catalogue);
 }
 
 }  // namespace quiv

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "app/catalogue_check.h"
+#include "app/ending.h"
+#include "console/screen_layout.h"
 #include "console/write_fully.h"
 #include "services/run_time_error.h"
 
@@ -54,11 +56,11 @@ int RunProgram(Program& program) {
   Console& console = program.console;
   try {
     console.ClearScreen();
-    console.SetColour(10);
+    console.SetColour(kBannerColour);
     console.PrintLine("QUIV 7.5e Sorting module");
     console.Print("Processing: ");
     console.PrintLine(program.command_tail);
-    const Ending ending = CheckCatalogueAndRun(program);
+    const Ending ending = CheckCatalogueAndRun(console, program.files, program.command_tail);
     program.files.CloseAll();
     switch (ending) {
       case Ending::kFinished:

@@ -1,4 +1,4 @@
-#include "app/ram_sort_run.h"
+#include "app/sort_job.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -34,7 +34,7 @@ std::set<std::string> Entries(const std::string& dir) {
   return names;
 }
 
-class RamSortRunTest : public ::testing::Test {
+class SortJobTest : public ::testing::Test {
  protected:
   // Writes VOLMARK.DAT from `records` and runs the sort on it.
   int Sort(const std::vector<std::string>& records) {
@@ -48,7 +48,7 @@ class RamSortRunTest : public ::testing::Test {
   std::string original_;
 };
 
-TEST_F(RamSortRunTest, SortsByNameKeepsTheBackupAndRebuildsTheHeader) {
+TEST_F(SortJobTest, SortsByNameKeepsTheBackupAndRebuildsTheHeader) {
   std::vector<std::string> records{MarkedHeader(" 12 "), DataRecord("PEAR", "10"),
                                    DataRecord("APPLE", "20"), DataRecord("FIG", "30")};
   for (const char* name : {"ZULU", "ZEBRA", "ZINC", "ZETA", "ZONE", "ZERO", "ZIP"}) {
@@ -80,7 +80,7 @@ TEST_F(RamSortRunTest, SortsByNameKeepsTheBackupAndRebuildsTheHeader) {
   EXPECT_EQ(Entries(program_.dir().path()), (std::set<std::string>{"VOLMARK.DAT", "volmark.bak"}));
 }
 
-TEST_F(RamSortRunTest, DeletedRecordIsReportedAndLeftOut) {
+TEST_F(SortJobTest, DeletedRecordIsReportedAndLeftOut) {
   std::vector<std::string> records{MarkedHeader()};
   for (int i = 0; i < 10; ++i) records.push_back(DataRecord("NAME" + std::to_string(i), "100"));
   std::string marked = DataRecord("GONE", "5000");
@@ -100,7 +100,7 @@ TEST_F(RamSortRunTest, DeletedRecordIsReportedAndLeftOut) {
   EXPECT_EQ(program_.screen().At(15, 1).foreground, 15);
 }
 
-TEST_F(RamSortRunTest, AmountFieldsAreSummedByTheirNumericValues) {
+TEST_F(SortJobTest, AmountFieldsAreSummedByTheirNumericValues) {
   std::vector<std::string> records{MarkedHeader(), DataRecord("A", "     1000"),
                                    DataRecord("B", "500"), DataRecord("C", "abc")};
   for (int i = 0; i < 7; ++i) records.push_back(DataRecord("D" + std::to_string(i), ""));
@@ -108,7 +108,7 @@ TEST_F(RamSortRunTest, AmountFieldsAreSummedByTheirNumericValues) {
   EXPECT_EQ(Result()[0].substr(17, 11), "1500       ");
 }
 
-TEST_F(RamSortRunTest, EveryRecordIsRewrittenWhateverTheStep) {
+TEST_F(SortJobTest, EveryRecordIsRewrittenWhateverTheStep) {
   for (int data : {9, 10, 25, 99}) {
     InProcessProgram program;
     std::vector<std::string> records{MarkedHeader()};
@@ -126,7 +126,7 @@ TEST_F(RamSortRunTest, EveryRecordIsRewrittenWhateverTheStep) {
   }
 }
 
-TEST_F(RamSortRunTest, EqualNamesComeOutInTheSortsOrder) {
+TEST_F(SortJobTest, EqualNamesComeOutInTheSortsOrder) {
   // Keys B A B A B A B give the records 5 3 7 6 4 8 2; records 9 and 10
   // begin with a blank and end the data.
   std::vector<std::string> records{MarkedHeader()};

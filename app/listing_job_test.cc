@@ -1,4 +1,4 @@
-#include "app/disk_index_run.h"
+#include "app/listing_job.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ std::vector<std::string> Listed(const std::string& listing) {
   return names;
 }
 
-class DiskIndexRunTest : public ::testing::Test {
+class ListingJobTest : public ::testing::Test {
  protected:
   int List(const std::vector<std::string>& records, const std::string& answer = "list.txt\r") {
     catalogue_ = CatalogueBytes(records);
@@ -51,7 +51,7 @@ class DiskIndexRunTest : public ::testing::Test {
   std::string catalogue_;
 };
 
-TEST_F(DiskIndexRunTest, BandsAreListedInOrderOfTheirValues) {
+TEST_F(ListingJobTest, BandsAreListedInOrderOfTheirValues) {
   std::vector<std::string> codes(97, "abc");
   codes.insert(codes.begin() + 10, "100");
   codes.insert(codes.begin() + 20, "5");
@@ -60,7 +60,7 @@ TEST_F(DiskIndexRunTest, BandsAreListedInOrderOfTheirValues) {
   EXPECT_EQ(Listed(Listing()), (std::vector<std::string>{"R22", "R32", "R12"}));
 }
 
-TEST_F(DiskIndexRunTest, CodeValuesDecideTheBands) {
+TEST_F(ListingJobTest, CodeValuesDecideTheBands) {
   // Count 50: bands 1 and 2 only.
   std::vector<std::string> codes(50, "XYZ");
   codes[0] = "  7";
@@ -75,19 +75,19 @@ TEST_F(DiskIndexRunTest, CodeValuesDecideTheBands) {
   EXPECT_EQ(Listed(Listing()), (std::vector<std::string>{"R2", "R8", "R4", "R7", "R6", "R4"}));
 }
 
-TEST_F(DiskIndexRunTest, CountOfEightListsBandOneOnly) {
+TEST_F(ListingJobTest, CountOfEightListsBandOneOnly) {
   ASSERT_EQ(List(WithCodes({"12", "3", "50", "200", "1", "99", "10", "4"})), 0);
   EXPECT_EQ(Listed(Listing()), (std::vector<std::string>{"R6", "R3", "R9"}));
 }
 
-TEST_F(DiskIndexRunTest, EqualCodesComeOutInTheSortsOrder) {
+TEST_F(ListingJobTest, EqualCodesComeOutInTheSortsOrder) {
   // Key length 3: ␣␣5, ␣12, ␣␣5, 100, ␣␣7, ␣␣5, ␣12 give 2 4 7 6 3 8 5.
   // With a count of 7 only band 1 (5, 5, 5, 7) is listed.
   ASSERT_EQ(List(WithCodes({"  5", " 12", "  5", "100", "  7", "  5", " 12"})), 0);
   EXPECT_EQ(Listed(Listing()), (std::vector<std::string>{"R2", "R4", "R7", "R6"}));
 }
 
-TEST_F(DiskIndexRunTest, ListingHoldsEachRecordTextAsStoredWithCrLf) {
+TEST_F(ListingJobTest, ListingHoldsEachRecordTextAsStoredWithCrLf) {
   std::vector<std::string> records = WithCodes(std::vector<std::string>(9, "abc"));
   records[3] = "SHORT";  // too short for a band code
   records[6] = DataRecord("KEEP\x1b\x01\xff", "", "  1", 'x');
@@ -98,7 +98,7 @@ TEST_F(DiskIndexRunTest, ListingHoldsEachRecordTextAsStoredWithCrLf) {
   EXPECT_EQ(ReadFile(program_.dir() / "CAT.DAT"), catalogue_);
 }
 
-TEST_F(DiskIndexRunTest, ScreenOfAListingRun) {
+TEST_F(ListingJobTest, ScreenOfAListingRun) {
   ASSERT_EQ(List(WithCodes({"1", "2", "3", "4", "5", "6", "7", "8", "9"})), 0);
   const Text rule(78, '\xCD');
   EXPECT_EQ(program_.Row(1), "QUIV 7.5e Sorting module");
@@ -118,7 +118,7 @@ TEST_F(DiskIndexRunTest, ScreenOfAListingRun) {
   EXPECT_EQ(program_.screen().column(), 79);
 }
 
-TEST_F(DiskIndexRunTest, AnswersThatCannotBeOpenedEndInTheHandler) {
+TEST_F(ListingJobTest, AnswersThatCannotBeOpenedEndInTheHandler) {
   for (const std::string& answer : {std::string("cat.dat\r"), std::string("\r"), std::string("CaT.dAt\r")}) {
     InProcessProgram program;
     const std::string bytes = CatalogueBytes(WithCodes(std::vector<std::string>(9, "5")));
@@ -130,7 +130,7 @@ TEST_F(DiskIndexRunTest, AnswersThatCannotBeOpenedEndInTheHandler) {
   }
 }
 
-TEST_F(DiskIndexRunTest, NothingLoadedLeavesAnEmptyListingAndWrapsThePrompt) {
+TEST_F(ListingJobTest, NothingLoadedLeavesAnEmptyListingAndWrapsThePrompt) {
   std::vector<std::string> records{MarkedHeader()};
   records.resize(10, " not data");
   ASSERT_EQ(List(records), 0);
@@ -139,7 +139,7 @@ TEST_F(DiskIndexRunTest, NothingLoadedLeavesAnEmptyListingAndWrapsThePrompt) {
   EXPECT_EQ(program_.Row(6), " index to: ? list.txt");
 }
 
-TEST_F(DiskIndexRunTest, EscWhileListingKeepsTheLinesWritten) {
+TEST_F(ListingJobTest, EscWhileListingKeepsTheLinesWritten) {
   std::vector<std::string> codes(20, "3");
   int polls = 0;
   program_.backend().set_before_poll([&] {
@@ -150,14 +150,14 @@ TEST_F(DiskIndexRunTest, EscWhileListingKeepsTheLinesWritten) {
   EXPECT_EQ(Listed(Listing()).size(), 4u);
 }
 
-TEST_F(DiskIndexRunTest, EscWhileLoadingEndsBeforeThePrompt) {
+TEST_F(ListingJobTest, EscWhileLoadingEndsBeforeThePrompt) {
   program_.backend().set_before_poll([&] { program_.backend().Type("\x1b"); });
   ASSERT_EQ(List(WithCodes(std::vector<std::string>(20, "3"))), 0);
   EXPECT_FALSE(std::filesystem::exists(program_.dir() / "list.txt"));
   EXPECT_EQ(program_.Row(6), "");
 }
 
-TEST_F(DiskIndexRunTest, BreakOfThePromptEndsWith130) {
+TEST_F(ListingJobTest, BreakOfThePromptEndsWith130) {
   EXPECT_EQ(List(WithCodes(std::vector<std::string>(9, "5")), "li\x03"), 130);
   EXPECT_FALSE(std::filesystem::exists(program_.dir() / "list.txt"));
   EXPECT_EQ(program_.Row(7), "*Break*");

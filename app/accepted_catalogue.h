@@ -1,0 +1,24 @@
+// What the catalogue check learns of a catalogue it accepts, handed to the
+// job that runs on it.
+#ifndef QUIVSORT_APP_ACCEPTED_CATALOGUE_H_
+#define QUIVSORT_APP_ACCEPTED_CATALOGUE_H_
+
+#include "services/text.h"
+
+namespace quiv {
+
+struct AcceptedCatalogue {
+  // The name as the command tail gave it (its first 11 characters, without
+  // surrounding blanks); the file is open as the catalogue file under it.
+  Text file_name;
+  // Record 1 as read by the check: the control header found.
+  Text header_text;
+  // The loading meter's total N, the approximate number of records.
+  float record_estimate = 0;
+  // Records loaded between two updates of the loading meter.
+  float step = 0;
+};
+
+}  // namespace quiv
+
+#endif  // QUIVSORT_APP_ACCEPTED_CATALOGUE_H_

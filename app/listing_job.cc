@@ -1,0 +1,91 @@
+#include "app/listing_job.h"
+
+#include <cstdint>
+#include <optional>
+
+#include "app/load_and_sort.h"
+#include "catalog/run_files.h"
+#include "console/screen_layout.h"
+#include "index/index_table.h"
+#include "services/conversions.h"
+#include "services/keyboard_line.h"
+#include "services/numeric_value.h"
+#include "services/text.h"
+
+namespace quiv {
+
+namespace {
+
+constexpr char kEsc[] = "\x1b";
+
+// The band codes that go into the listing, in its three groups: a record
+// belongs to a group when its code's value lies strictly between the two
+// bounds.
+struct Band {
+  float above;
+  float below;
+};
+constexpr Band kBands[] = {{0, 10}, {9, 100}, {99, 1000}};
+
+void ShowListingNotice(Console& console) {
+  console.MoveCursor(kListingNoticeRow, 1);
+  console.SetColour(kListingNoticeColour);
+  console.PrintLine("QUIVSORT is in Disk Sort mode. This operation");
+  console.PrintLine("could take several minutes...you may press ESC");
+  console.PrintLine("to abort this operation at any time. You will be");
+  console.PrintLine("prompted for the filename that will contain the");
+  console.PrintLine(" sorted records.");
+
+  const Text rule(78, '\xCD');
+  console.SetColour(kRuleColour);
+  console.MoveCursor(kUpperRuleRow, 1);
+  console.PrintLine(rule);
+  console.MoveCursor(kLowerRuleRow, 1);
+  console.PrintLine(rule);
+}
+
+// Whether the band code (columns 24-26) of `record_text` lies in `band`.
+bool IsInBand(const Text& record_text, const Band& band) {
+  const float code_value = ToSingle(NumericValue(MiddlePart(record_text, 24, 3)));
+  return code_value > band.above && code_value < band.below;
+}
+
+}  // namespace
+
+Ending RunListing(Console& console, FileTable& files, const AcceptedCatalogue& catalogue) {
+  ShowListingNotice(console);
+
+  IndexTable table;
+  const LoadResult loaded = LoadAndSort(console, files, catalogue, IndexKey::kBandCode, table);
+  if (loaded.escaped) return Ending::kFinished;
+  const int count = loaded.count;
+
+  // The catalogue stays open as loaded: reopening it by name could read the
+  // loaded record numbers from another file that took the name meanwhile.
+  const std::optional<Text> answer =
+      ReadKeyboardLine(console, "Enter filename to write disk index to: ");
+  if (!answer) return Ending::kBreak;
+  files.OpenTextFile(kListingFile, *answer);
+  console.SetColour(kListedRecordColour);
+
+  // Every group passes over the whole table; a group after the first is
+  // only looked for in a table large enough to hold codes of its width.
+  for (int group = 0; group < 3; ++group) {
+    for (int position = 1; position <= count; ++position) {
+      if (console.ReadKey() == kEsc) return Ending::kFinished;
+      Text record_text;
+      const std::int16_t record = table.RecordNumber(static_cast<std::size_t>(position));
+      if (record != 0) record_text = files.ReadRecord(kCatalogueFile, record);
+      if (IsInBand(record_text, kBands[group])) {
+        files.WriteLine(kListingFile, record_text);
+        console.MoveCursor(kListedRecordRow, 1);
+        console.Print(record_text);
+      }
+    }
+    if (group == 0 && !(count > 9)) break;
+    if (group == 1 && !(count > 99)) break;
+  }
+  return Ending::kFinished;
+}
+
+}  // namespace quiv

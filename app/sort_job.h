@@ -1,0 +1,33 @@
+// The sort: orders the catalogue by the names of its records, keeps the
+// unsorted file as "volmark.bak", and writes the catalogue anew in sorted
+// order without the records marked deleted, ending with a rebuilt control
+// header. The new catalogue is written beside the old one and takes its name
+// only once it is complete and on disk: a failure anywhere leaves the
+// catalogue as it was.
+//
+// While it works, no other run copies or rewrites the same catalogue or
+// writes the same directory's volmark.bak. Another program's change to the
+// catalogue or to volmark.bak during the run is never lost and never
+// written into the new files: the run fails instead.
+#ifndef QUIVSORT_APP_SORT_JOB_H_
+#define QUIVSORT_APP_SORT_JOB_H_
+
+#include "app/accepted_catalogue.h"
+#include "app/ending.h"
+#include "console/console.h"
+#include "services/file_table.h"
+
+namespace quiv {
+
+// Requires `catalogue` open as the catalogue file and the loading display
+// drawn (the catalogue check's work). Returns kFinished with the sorted
+// catalogue in place and every file closed. Raises a RunTimeError for any
+// failure, with the catalogue file unchanged and no new file left behind:
+// among them a catalogue that is itself the backup, a catalogue that may
+// not be written, a backup that does not hold the catalogue's bytes, an
+// amount sum beyond 32 bits and a header field that does not fit.
+Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& catalogue);
+
+}  // namespace quiv
+
+#endif  // QUIVSORT_APP_SORT_JOB_H_

@@ -1,0 +1,30 @@
+#include "index/table_sorts.h"
+
+#include <array>
+#include <cstdint>
+
+#include "index/partition_sort.h"
+
+namespace quiv {
+
+namespace {
+
+constexpr std::uint16_t kNameLength = IndexTable::kKeyLength;
+constexpr std::uint16_t kBandCodeLength = 3;
+
+void SortByKey(IndexTable& table, int count, std::uint16_t key_length) {
+  // Room for every level that a sort of a full table can reach.
+  std::array<std::uint16_t, BoundStackWords(IndexTable::kCapacity)> bound_stack{};
+  constexpr auto kEntrySize = static_cast<std::uint16_t>(IndexTable::kEntrySize);
+  constexpr auto kKeyStart = static_cast<std::uint16_t>(IndexTable::kKeyOffset + 1);
+  PartitionSort(kEntrySize, kKeyStart, key_length, bound_stack, table.Block(), kEntrySize,
+                static_cast<std::uint16_t>(count));
+}
+
+}  // namespace
+
+void SortByName(IndexTable& table, int count) { SortByKey(table, count, kNameLength); }
+
+void SortByBandCode(IndexTable& table, int count) { SortByKey(table, count, kBandCodeLength); }
+
+}  // namespace quiv
