@@ -20,6 +20,7 @@
 #include "app/program.h"
 #include "app/program_frame.h"
 #include "console/console.h"
+#include "tests/support/forwarding_file_system.h"
 #include "tests/support/scripted_backend.h"
 #include "services/command_tail.h"
 #include "services/file_system.h"
@@ -35,8 +36,9 @@ namespace fs = std::filesystem;
 
 // The real file system without the flushes to disk, which only slow the
 // fuzzing down and change nothing that a run can see.
-class UnflushedFileSystem : public quiv::PosixFileSystem {
+class UnflushedFileSystem : public quiv::ForwardingFileSystem {
  public:
+  using ForwardingFileSystem::ForwardingFileSystem;
   int Fsync(int) override { return 0; }
 };
 
@@ -63,7 +65,8 @@ int RunIn(const std::vector<std::string>& arguments, const quiv::Text& keys) {
   quiv::ScriptedBackend backend;
   backend.Pipe(keys);
   quiv::Console console(backend, backend);
-  UnflushedFileSystem file_system;
+  quiv::PosixFileSystem posix;
+  UnflushedFileSystem file_system(posix);
   const int exit_code = quiv::testing::RunProgramIn(Directory(), console, file_system, arguments);
   console.Finish();
   Check(exit_code >= 0);  // entered and left the directory, every file closed

@@ -6,7 +6,7 @@
 
 namespace quiv {
 
-FaultyFileSystem::FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
+FaultyFileSystem::FaultyFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}
 
 void FaultyFileSystem::FailNth(FsCall call, int nth, int error) {
   faults_[Index(call)].push_back(Fault{totals_[Index(call)] + nth, false, error, 0});
@@ -62,7 +62,7 @@ int FaultyFileSystem::Open(const std::string& path, int flags, mode_t mode) {
       return -1;
     }
   }
-  return inner_.Open(path, flags, mode);
+  return ForwardingFileSystem::Open(path, flags, mode);
 }
 
 ssize_t FaultyFileSystem::Pread(int fd, void* buffer, std::size_t size, off_t offset) {
@@ -70,16 +70,18 @@ ssize_t FaultyFileSystem::Pread(int fd, void* buffer, std::size_t size, off_t of
     errno = fault->error;
     return -1;
   }
-  return inner_.Pread(fd, buffer, size, offset);
+  return ForwardingFileSystem::Pread(fd, buffer, size, offset);
 }
 
 ssize_t FaultyFileSystem::Pwrite(int fd, const void* buffer, std::size_t size, off_t offset) {
   if (const Fault* fault = Enter(FsCall::kPwrite)) {
-    if (fault->error == 0) return inner_.Pwrite(fd, buffer, std::min(size, fault->bytes), offset);
+    if (fault->error == 0) {
+      return ForwardingFileSystem::Pwrite(fd, buffer, std::min(size, fault->bytes), offset);
+    }
     errno = fault->error;
     return -1;
   }
-  return inner_.Pwrite(fd, buffer, size, offset);
+  return ForwardingFileSystem::Pwrite(fd, buffer, size, offset);
 }
 
 ssize_t FaultyFileSystem::Read(int fd, void* buffer, std::size_t size) {
@@ -87,16 +89,18 @@ ssize_t FaultyFileSystem::Read(int fd, void* buffer, std::size_t size) {
     errno = fault->error;
     return -1;
   }
-  return inner_.Read(fd, buffer, size);
+  return ForwardingFileSystem::Read(fd, buffer, size);
 }
 
 ssize_t FaultyFileSystem::Write(int fd, const void* buffer, std::size_t size) {
   if (const Fault* fault = Enter(FsCall::kWrite)) {
-    if (fault->error == 0) return inner_.Write(fd, buffer, std::min(size, fault->bytes));
+    if (fault->error == 0) {
+      return ForwardingFileSystem::Write(fd, buffer, std::min(size, fault->bytes));
+    }
     errno = fault->error;
     return -1;
   }
-  return inner_.Write(fd, buffer, size);
+  return ForwardingFileSystem::Write(fd, buffer, size);
 }
 
 #define QUIV_FAULTY_CALL(kind, call)      \
@@ -104,7 +108,7 @@ ssize_t FaultyFileSystem::Write(int fd, const void* buffer, std::size_t size) {
     errno = fault->error;                 \
     return -1;                            \
   }                                       \
-  return inner_.call
+  return ForwardingFileSystem::call
 
 int FaultyFileSystem::Fstat(int fd, struct stat* info) {
   QUIV_FAULTY_CALL(FsCall::kFstat, Fstat(fd, info));
@@ -146,11 +150,11 @@ int FaultyFileSystem::Ftruncate(int fd, off_t length) {
 // so that a test's faults leak nothing.
 int FaultyFileSystem::Close(int fd) {
   if (const Fault* fault = Enter(FsCall::kClose)) {
-    inner_.Close(fd);
+    ForwardingFileSystem::Close(fd);
     errno = fault->error;
     return -1;
   }
-  return inner_.Close(fd);
+  return ForwardingFileSystem::Close(fd);
 }
 
 int FaultyFileSystem::Unlink(const std::string& path) {
@@ -168,7 +172,7 @@ std::optional<std::vector<std::string>> FaultyFileSystem::ListDirectory(const st
     errno = fault->error;
     return std::nullopt;
   }
-  return inner_.ListDirectory(path);
+  return ForwardingFileSystem::ListDirectory(path);
 }
 
 std::optional<std::string> FaultyFileSystem::ReadLink(const std::string& path) {
@@ -176,7 +180,7 @@ std::optional<std::string> FaultyFileSystem::ReadLink(const std::string& path) {
     errno = fault->error;
     return std::nullopt;
   }
-  return inner_.ReadLink(path);
+  return ForwardingFileSystem::ReadLink(path);
 }
 
 }  // namespace quiv

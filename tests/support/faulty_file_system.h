@@ -1,5 +1,6 @@
 // A FileSystem for tests that passes every call on to another one, counts
-// the calls of each kind, and makes chosen calls fail: the k-th call of a
+// the calls of each kind (so it takes every call in hand), and makes chosen
+// calls fail: the k-th call of a
 // kind with a given errno, every call of a kind from the k-th on, a short
 // write, or opens that a filter refuses. A failed call never reaches the
 // wrapped file system.
@@ -10,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "services/file_system.h"
+#include "tests/support/forwarding_file_system.h"
 
 namespace quiv {
 
@@ -38,7 +39,7 @@ enum class FsCall {
 };
 inline constexpr int kFsCallKinds = 20;
 
-class FaultyFileSystem : public FileSystem {
+class FaultyFileSystem : public ForwardingFileSystem {
  public:
   // `inner` must outlive this object.
   explicit FaultyFileSystem(FileSystem& inner);
@@ -98,7 +99,6 @@ class FaultyFileSystem : public FileSystem {
   // Counts a call of `call`; returns the fault that hits it, if any.
   const Fault* Enter(FsCall call);
 
-  FileSystem& inner_;
   std::array<int, kFsCallKinds> counts_{};
   std::array<long long, kFsCallKinds> totals_{};  // never reset: faults count on these
   std::array<std::vector<Fault>, kFsCallKinds> faults_{};
