@@ -244,7 +244,7 @@ class ProgramOnTerminalTest : public testing::Test {
     std::ofstream(scratch_ / "short.dat", std::ios::binary) << std::string(400, '\0');
     return "cd " + Quote((scratch_ / "").string()) + " && " + Quote(QUIV_PROGRAM) + " short.dat";
   }
-  // False (the caller skips) while the program does not draw on the terminal.
+  // Whether the program shows the too-short message within three seconds.
   bool WaitsForKey() {
     return WaitUntil([&] { return tmux_->Shows("You must have at least 10 records"); }, 3000ms);
   }
@@ -254,8 +254,7 @@ class ProgramOnTerminalTest : public testing::Test {
 
 TEST_F(ProgramOnTerminalTest, BannerInLightGreenOnRowOne) {
   tmux_ = std::make_unique<Tmux>(80, 25, TooShortCommand());
-  if (!WaitsForKey())
-    GTEST_SKIP() << "the program does not show the too-short message yet: " << tmux_->Capture();
+  ASSERT_TRUE(WaitsForKey()) << tmux_->Capture();
   const std::vector<std::string> lines = Lines(tmux_->Capture(true));
   ASSERT_FALSE(lines.empty());
   const std::size_t banner = lines[0].find("QUIV 7.5e Sorting module");
@@ -267,8 +266,7 @@ TEST_F(ProgramOnTerminalTest, BannerInLightGreenOnRowOne) {
 TEST_F(ProgramOnTerminalTest, TerminateWhileWaitingForAKeyRestoresTheTerminal) {
   const fs::path before = scratch_ / "before", after = scratch_ / "after";
   tmux_ = std::make_unique<Tmux>(80, 25, RestoreScript(TooShortCommand(), before, after));
-  if (!WaitsForKey())
-    GTEST_SKIP() << "the program does not show the too-short message yet: " << tmux_->Capture();
+  ASSERT_TRUE(WaitsForKey()) << tmux_->Capture();
   const pid_t program = tmux_->ChildOfShell();
   ASSERT_GT(program, 0);
   ASSERT_EQ(::kill(program, SIGTERM), 0);
