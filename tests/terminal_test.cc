@@ -164,7 +164,54 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ScreenSizeTest,
                                   std::to_string(param_info.param.rows);
                          });
 
+// The glyphs of code page 437, written out a row of 32 bytes at a time:
+// 00h as a blank, the graphic glyphs of 01h-1Fh and 7Fh, and the published
+// characters of 80h-FFh (FFh is the no-break space). 20h-7Eh are ASCII.
+const char* const kLowGlyphRow = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
+const char* const kDeleteGlyph = "⌂";
+const char* const kHighGlyphRows[4] = {
+    "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒ",
+    "áíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",
+    "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀",
+    "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0",
+};
+
+// The UTF-8 characters of `row`, one string each.
+std::vector<std::string> Characters(const std::string& row) {
+  std::vector<std::string> characters;
+  for (unsigned char byte : row) {
+    if ((byte & 0xC0) == 0x80)
+      characters.back().push_back(static_cast<char>(byte));
+    else
+      characters.emplace_back(1, static_cast<char>(byte));
+  }
+  return characters;
+}
+
+// The glyph of every byte, as UTF-8, from the rows above.
+std::vector<std::string> CodePage437Glyphs() {
+  std::vector<std::string> glyphs = Characters(kLowGlyphRow);
+  for (int byte = 0x20; byte < 0x7F; ++byte) glyphs.emplace_back(1, static_cast<char>(byte));
+  glyphs.emplace_back(kDeleteGlyph);
+  for (const char* row : kHighGlyphRows) {
+    for (std::string& glyph : Characters(row)) glyphs.push_back(std::move(glyph));
+  }
+  return glyphs;
+}
+
+TEST(TerminalGlyphsTest, EveryByteHasItsCodePage437Glyph) {
+  const std::vector<std::string> glyphs = CodePage437Glyphs();
+  ASSERT_EQ(glyphs.size(), 256u);
+  for (int byte = 0; byte < 256; ++byte) {
+    std::string shown;
+    quiv::AppendUtf8(quiv::GlyphOf(static_cast<std::uint8_t>(byte)), shown);
+    EXPECT_EQ(shown, glyphs[byte]) << std::hex << "byte " << byte;
+  }
+}
+
 TEST(TerminalGlyphsTest, ShowsEveryByteAsItsGlyph) {
+  const std::vector<std::string> glyphs = CodePage437Glyphs();
+  ASSERT_EQ(glyphs.size(), 256u);
   Tmux tmux(80, 25, "exec " + Quote(kKeycodes) + " --glyphs --count 1");
   ASSERT_TRUE(tmux.WaitForText("ABCDEFG")) << tmux.Capture();
   const std::vector<std::string> lines = tmux.CaptureLines();
@@ -173,7 +220,7 @@ TEST(TerminalGlyphsTest, ShowsEveryByteAsItsGlyph) {
     std::string expected;
     for (int byte = row * 32; byte < row * 32 + 32; ++byte) {
       const bool control = byte == 7 || (byte >= 9 && byte <= 13) || (byte >= 28 && byte <= 31);
-      quiv::AppendUtf8(control ? U'.' : quiv::GlyphOf(static_cast<std::uint8_t>(byte)), expected);
+      expected += control ? std::string(".") : glyphs[byte];
     }
     while (!expected.empty() && expected.back() == ' ') expected.pop_back();
     EXPECT_EQ(lines[row], expected) << "row " << row + 1;
