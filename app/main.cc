@@ -16,6 +16,7 @@
 #include "console/host_io.h"
 #include "console/host_session.h"
 #include "console/write_fully.h"
+#include "quiv_version.h"
 #include "services/command_tail.h"
 #include "services/file_system.h"
 #include "services/file_table.h"
@@ -119,7 +120,8 @@ int main(int argc, char** argv) {
       return PrintText(kUsage, output_was_closed, "cannot write the usage text");
     }
     if (arguments.size() == 1 && arguments[0] == "--version") {
-      return PrintText("quivsort 7.5e\n", output_was_closed, "cannot write the version");
+      return PrintText("quivsort " + std::string(quiv::kVersion) + "\n", output_was_closed,
+                       "cannot write the version");
     }
     return RunOnHost(arguments, output_was_closed);
   } catch (const std::bad_alloc&) {
