@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/write_fully.h"
 #include "tests/quivsort_runner.h"
 #include "tests/test_files.h"
 
@@ -94,12 +95,7 @@ RunResult RunWith(const std::vector<std::string>& arguments, const std::string& 
   ::close(out[1]);
   ::close(err[1]);
   std::thread writer([fd = in[1], input] {
-    std::size_t done = 0;
-    while (done < input.size()) {
-      const ssize_t n = ::write(fd, input.data() + done, input.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
+    (void)WriteFully(fd, input);  // what the program does not read stays unsent
     ::close(fd);
   });
   RunResult result;

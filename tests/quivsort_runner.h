@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/write_fully.h"
 #include "tests/test_files.h"
 
 namespace quiv::testing {
@@ -53,12 +54,8 @@ inline RunResult RunWithInput(const std::string& program, const std::vector<std:
   ::close(err_pipe[1]);
   std::thread writer([fd = in_pipe[1], input] {
     ::signal(SIGPIPE, SIG_IGN);
-    std::size_t done = 0;
-    while (done < input.size()) {
-      ssize_t n = ::write(fd, input.data() + done, input.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
+    // A program that ends before reading all of it leaves the rest unsent.
+    (void)WriteFully(fd, input);
     ::close(fd);
   });
   RunResult result;
