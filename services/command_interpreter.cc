@@ -37,16 +37,7 @@ std::vector<Text> Words(const Text& command) {
   return words;
 }
 
-bool IsCopyWord(const Text& word) {
-  if (word.size() != 4) return false;
-  static constexpr char kCopy[] = "copy";
-  for (std::size_t i = 0; i < 4; ++i) {
-    char c = word[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kCopy[i]) return false;
-  }
-  return true;
-}
+bool IsCopyWord(const Text& word) { return AsciiLower(word) == "copy"; }
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "services/command_tail.h"
 
+#include <utility>
+
 #include "services/code_page.h"
 
 namespace quiv {
@@ -23,10 +25,7 @@ Text CommandTail(const std::vector<std::string>& arguments) {
   if (tail.size() > kMaxTextLength) tail.resize(kMaxTextLength);
   std::size_t first = tail.find_first_not_of(kBlank);
   tail.erase(0, first == Text::npos ? tail.size() : first);
-  for (char& c : tail) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return tail;
+  return AsciiUpper(std::move(tail));
 }
 
 }  // namespace quiv

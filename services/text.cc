@@ -86,6 +86,16 @@ Text BlankRun(std::int16_t count) {
   return Text(static_cast<std::size_t>(count), kBlank);
 }
 
+Text AsciiUpper(Text text) {
+  for (char& c : text) c = AsciiUpper(c);
+  return text;
+}
+
+Text AsciiLower(Text text) {
+  for (char& c : text) c = AsciiLower(c);
+  return text;
+}
+
 void FixedFieldCopy(const Text& text, std::span<std::uint8_t> field) {
   const std::size_t copied = std::min(text.size(), field.size());
   std::copy_n(text.begin(), copied, field.begin());

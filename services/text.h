@@ -60,6 +60,23 @@ Text TrimTrailingBlanks(const Text& text);
 // `count` blanks; raises for count < 0.
 Text BlankRun(std::int16_t count);
 
+// `c` with the letters a-z turned into A-Z; every other byte (code page 437
+// letters from 80h up included) as it is.
+constexpr char AsciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// `c` with the letters A-Z turned into a-z; every other byte as it is.
+constexpr char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// `text` with AsciiUpper applied to each byte; the length never changes.
+Text AsciiUpper(Text text);
+
+// `text` with AsciiLower applied to each byte; the length never changes.
+Text AsciiLower(Text text);
+
 // Fills `field` with the first field.size() bytes of `text`, padded with
 // blanks when the text is shorter.
 void FixedFieldCopy(const Text& text, std::span<std::uint8_t> field);

@@ -117,6 +117,21 @@ TEST(TextTest, BlankRun) {
   EXPECT_THROW(BlankRun(-1), RunTimeError);
 }
 
+TEST(TextTest, AsciiCaseMapsOnlyTheLettersAToZ) {
+  // Every byte: only a-z and A-Z move, the code page's own letters (80h up)
+  // and the neighbours of the ranges ("@[`{") stay.
+  for (int code = 0; code < 256; ++code) {
+    const char c = static_cast<char>(code);
+    const bool lower = code >= 'a' && code <= 'z';
+    const bool upper = code >= 'A' && code <= 'Z';
+    EXPECT_EQ(AsciiUpper(c), lower ? static_cast<char>(code - 32) : c) << code;
+    EXPECT_EQ(AsciiLower(c), upper ? static_cast<char>(code + 32) : c) << code;
+  }
+  EXPECT_EQ(AsciiUpper("volmark.dat \x84\xB0-\xB0"), "VOLMARK.DAT \x84\xB0-\xB0");
+  EXPECT_EQ(AsciiLower("CoPy@[`{"), "copy@[`{");
+  EXPECT_EQ(AsciiUpper(Text("a\0z", 3)), Text("A\0Z", 3));
+}
+
 TEST(TextTest, FixedFieldCopyPadsOrCuts) {
   std::array<std::uint8_t, 12> field{};
   FixedFieldCopy("ABC", field);
