@@ -4,7 +4,8 @@
 // a path and its final name are resolved as such a user expects: the exact
 // name when it exists, otherwise the one entry of its directory that matches
 // ignoring the case of a-z, otherwise the name as given (so a new file is
-// created under it).
+// created under it). The base name and the directory of a host path are
+// taken apart here too.
 #ifndef QUIVSORT_SERVICES_HOST_PATH_H_
 #define QUIVSORT_SERVICES_HOST_PATH_H_
 
@@ -26,6 +27,14 @@ void CheckFileName(const Text& name);
 // component ignoring case (an ambiguous name), and when looking a name up
 // fails for any reason other than its absence.
 std::string ResolveHostPath(FileSystem& file_system, const Text& name);
+
+// The last component of `path`: what follows its last "/", all of it when
+// there is none.
+std::string BaseNameOf(const std::string& path);
+
+// The directory part of `path`: what precedes its last "/", "/" when that
+// is its first byte, "." when there is no "/".
+std::string DirectoryOf(const std::string& path);
 
 }  // namespace quiv
 

@@ -92,5 +92,22 @@ TEST_F(HostPathTest, AFailingLookUpRaises) {
   EXPECT_THROW(Resolve("X"), RunTimeError);
 }
 
+TEST(HostPathPartsTest, BaseNameAndDirectory) {
+  struct Case {
+    const char* path;
+    const char* base;
+    const char* directory;
+  };
+  for (const Case& c : {Case{"volmark.dat", "volmark.dat", "."},
+                        Case{"/volmark.dat", "volmark.dat", "/"},
+                        Case{"data/cat/volmark.dat", "volmark.dat", "data/cat"},
+                        Case{"/data/volmark.bak", "volmark.bak", "/data"},
+                        Case{"data/", "", "data"},
+                        Case{"", "", "."}}) {
+    EXPECT_EQ(BaseNameOf(c.path), c.base) << c.path;
+    EXPECT_EQ(DirectoryOf(c.path), c.directory) << c.path;
+  }
+}
+
 }  // namespace
 }  // namespace quiv

@@ -6,16 +6,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "services/host_path.h"
 #include "services/run_time_error.h"
 
 namespace quiv {
 
 namespace {
-
-std::string BaseNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The name of every replacement of `base`: ".BASE.new-" then the creating
 // process's number, "-" and an attempt number.
@@ -70,13 +66,6 @@ int FlushDirectory(FileSystem& file_system, const std::string& directory) noexce
 }
 
 }  // namespace
-
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 ReplacementFile::ReplacementFile(FileSystem& file_system, const std::string& target_path,
                                  const ReplacementOptions& options)

@@ -110,9 +110,6 @@ class ReplacementFile {
   bool committed_ = false;
 };
 
-// The directory part of a host path ("." for a bare name).
-std::string DirectoryOf(const std::string& path);
-
 // Removes the new files that runs killed before they could remove them left
 // beside the target (regular files named as a replacement of it and owned
 // by this user). Touches nothing else; failures are ignored. Requires that
