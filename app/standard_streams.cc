@@ -1,0 +1,47 @@
+#include "app/standard_streams.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/program_frame.h"
+#include "console/write_fully.h"
+
+namespace quiv {
+
+void Complain(const char* what, int error) {
+  char line[512] = "quivsort: ";
+  std::strncat(line, what, sizeof line - std::strlen(line) - 3);
+  if (error != 0) {
+    std::strncat(line, ": ", sizeof line - std::strlen(line) - 3);
+    std::strncat(line, std::strerror(error), sizeof line - std::strlen(line) - 2);
+  }
+  std::strncat(line, "\n", sizeof line - std::strlen(line) - 1);
+  WriteFully(STDERR_FILENO, line);
+}
+
+bool OpenClosedStandardDescriptors(bool& output_was_closed) {
+  output_was_closed = false;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) output_was_closed = true;
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0) return false;
+    if (null != fd) {  // a lower one was closed too; open() takes the lowest
+      if (::dup2(null, fd) != fd) return false;
+      ::close(null);
+    }
+  }
+  return true;
+}
+
+int PrintText(std::string_view text, bool output_was_closed, const char* what) {
+  const int error = output_was_closed ? EBADF : WriteFully(STDOUT_FILENO, text);
+  if (error == 0) return kExitFinished;
+  Complain(what, error);
+  return kExitError;
+}
+
+}  // namespace quiv
