@@ -1,6 +1,7 @@
 #include "catalog/acceptance.h"
 
 #include "catalog/marks.h"
+#include "catalog/run_files.h"
 #include "services/conversions.h"
 
 namespace quiv {
@@ -13,7 +14,7 @@ Acceptance Accept(std::int32_t file_length, const Text& record1) {
 }
 
 float RecordCountEstimate(std::int32_t file_length) {
-  return ToSingle(Widen(IntegerQuotient(file_length, 80)) + 1);
+  return ToSingle(Widen(IntegerQuotient(file_length, kSlotLength)) + 1);
 }
 
 }  // namespace quiv

@@ -19,7 +19,7 @@ enum class Acceptance {
 };
 
 // The minimum length of a catalogue: ten slots of 80 bytes.
-inline constexpr std::int32_t kMinimumCatalogueLength = 800;
+inline constexpr std::int32_t kMinimumCatalogueLength = 10 * 80;
 
 // Judges a file of `file_length` bytes whose record 1 reads `record1`, by the
 // first rule that applies: empty, too short, unmarked, otherwise accepted.
