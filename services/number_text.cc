@@ -1,10 +1,11 @@
 #include "services/number_text.h"
 
-#include <bit>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "services/run_time_error.h"
 
@@ -17,49 +18,25 @@ struct Decimal {
   int point = 0;
 };
 
-// Multiplies a little-endian base-10 digit vector by a small factor.
-void MultiplyDigits(std::vector<unsigned char>& digits, unsigned factor) {
-  unsigned carry = 0;
-  for (unsigned char& digit : digits) {
-    const unsigned product = digit * factor + carry;
-    digit = static_cast<unsigned char>(product % 10);
-    carry = product / 10;
-  }
-  while (carry != 0) {
-    digits.push_back(static_cast<unsigned char>(carry % 10));
-    carry /= 10;
-  }
-}
-
-// The exact decimal expansion of a positive finite single. A single is
-// m x 2^e with m below 2^24, so it is m x 2^e digits when e >= 0 and
-// m x 5^-e with the point -e places from the right when e < 0; both are
-// finite and at most a few hundred digits long.
-Decimal ExactDecimal(float magnitude) {
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(magnitude);
-  const std::uint32_t exponent_field = (bits >> 23) & 0xFF;
-  std::uint32_t significand = bits & 0x7FFFFF;
-  int exponent = -149;
-  if (exponent_field != 0) {
-    significand |= 0x800000;
-    exponent = static_cast<int>(exponent_field) - 150;
-  }
-  std::vector<unsigned char> digits;
-  for (std::uint32_t rest = significand; rest != 0; rest /= 10) {
-    digits.push_back(static_cast<unsigned char>(rest % 10));
-  }
-  int fraction_digits = 0;
-  if (exponent > 0) {
-    for (int i = 0; i < exponent; ++i) MultiplyDigits(digits, 2);
-  } else {
-    for (int i = 0; i < -exponent; ++i) MultiplyDigits(digits, 5);
-    fraction_digits = -exponent;
-  }
+// A positive finite single to 16 significant digits, correctly rounded from
+// its exact value. The rounding of a tie at the 16th digit (to even here)
+// never reaches the 8th digit that the 7-digit rounding looks at: an odd 16th
+// digit rounds up either way, and an even one takes no carry.
+Decimal SixteenDigits(float magnitude) {
+  // d.ddddddddddddddde-XX, the exponent of at most three digits
+  std::array<char, 32> buffer{};
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
+                                    std::chars_format::scientific, 15);
+  const std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+  const std::size_t e = text.find('e');
   Decimal decimal;
-  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-    decimal.digits.push_back(static_cast<char>('0' + *it));
-  }
-  decimal.point = static_cast<int>(digits.size()) - fraction_digits;
+  decimal.digits.reserve(16);
+  decimal.digits.push_back(text[0]);
+  decimal.digits.append(text.substr(2, e - 2));
+  int exponent = 0;
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
+                  exponent);
+  decimal.point = exponent + 1;
   return decimal;
 }
 
@@ -97,8 +74,7 @@ std::string TwoDigitExponent(int exponent) {
 
 // The digits of a positive magnitude in plain or exponent form.
 std::string DigitsOf(float magnitude) {
-  Decimal decimal = ExactDecimal(magnitude);
-  RoundHalfUp(decimal, 16);
+  Decimal decimal = SixteenDigits(magnitude);
   RoundHalfUp(decimal, 7);
   StripTrailingZeros(decimal);
   const std::string& d = decimal.digits;

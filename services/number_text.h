@@ -1,8 +1,9 @@
 // The text forms of numbers: the number text (a sign position, then the
 // digits in plain or exponent form), the printed-number form shown on the
 // console, and the field text that fills a number text out to a fixed width.
-// Number texts are made from the exact value of a single, never from a
-// library's default rounding.
+// Number texts are made from the exact value of a single, rounded to 16
+// significant digits and then, half up, to 7; never from a shortest or
+// default form.
 #ifndef QUIVSORT_SERVICES_NUMBER_TEXT_H_
 #define QUIVSORT_SERVICES_NUMBER_TEXT_H_
 
