@@ -99,51 +99,49 @@ std::string NameToUtf8(const Text& name) {
   return out;
 }
 
+Utf8Front DecodeUtf8Front(std::string_view bytes, bool more_may_follow) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) return {Utf8Front::kCharacter, 1, lead};
+  std::size_t length;
+  char32_t code_point;
+  unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code_point = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code_point = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code_point = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return {Utf8Front::kInvalid, 1};
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= bytes.size()) {
+      return more_may_follow ? Utf8Front{Utf8Front::kIncomplete} : Utf8Front{Utf8Front::kInvalid, 1};
+    }
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte < (i == 1 ? low : 0x80) || byte > (i == 1 ? high : 0xBF)) {
+      return {Utf8Front::kInvalid, 1};
+    }
+    code_point = (code_point << 6) | (byte & 0x3F);
+  }
+  return {Utf8Front::kCharacter, length, code_point};
+}
+
 Text Utf8ToCodePage(std::string_view utf8) {
   Text out;
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    unsigned char lead = static_cast<unsigned char>(utf8[i]);
-    int extra;
-    char32_t code_point;
-    if (lead < 0x80) {
-      extra = 0;
-      code_point = lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      extra = 1;
-      code_point = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      extra = 2;
-      code_point = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      extra = 3;
-      code_point = lead & 0x07;
-    } else {
-      out.push_back('?');
-      ++i;
-      continue;
-    }
-    bool valid = true;
-    std::size_t j = i + 1;
-    for (int k = 0; valid && k < extra; ++k, ++j) {
-      if (j >= utf8.size() || (static_cast<unsigned char>(utf8[j]) & 0xC0) != 0x80) {
-        valid = false;
-        break;
-      }
-      code_point = (code_point << 6) | (static_cast<unsigned char>(utf8[j]) & 0x3F);
-    }
-    if (valid && ((extra == 2 && (code_point < 0x800 || (code_point >= 0xD800 && code_point <= 0xDFFF))) ||
-                  (extra == 3 && (code_point < 0x10000 || code_point > 0x10FFFF)))) {
-      valid = false;
-    }
-    if (!valid) {
-      out.push_back('?');
-      ++i;
-      continue;
-    }
-    auto byte = ByteOf(code_point);
+  while (!utf8.empty()) {
+    const Utf8Front front = DecodeUtf8Front(utf8, false);
+    std::optional<std::uint8_t> byte;
+    if (front.kind == Utf8Front::kCharacter) byte = ByteOf(front.code_point);
     out.push_back(byte ? static_cast<char>(*byte) : '?');
-    i = j;
+    utf8.remove_prefix(front.length);
   }
   return out;
 }

@@ -4,6 +4,7 @@
 #ifndef QUIVSORT_SERVICES_CODE_PAGE_H_
 #define QUIVSORT_SERVICES_CODE_PAGE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,8 +34,28 @@ std::string GlyphsToUtf8(const Text& text);
 // 80h up as their characters.
 std::string NameToUtf8(const Text& name);
 
-// UTF-8 host text as code page 437: a character the code page lacks, and a
-// byte that is not valid UTF-8, becomes "?".
+// The front of a run of UTF-8 bytes, read by the one set of rules for bad
+// input: a character is a lead byte and the continuation bytes its form
+// needs, where the second byte's range already rules out overlong forms,
+// surrogates and code points above 10FFFFh. Anything else at the front is
+// one byte that is not valid UTF-8, and the next byte starts anew.
+struct Utf8Front {
+  enum Kind {
+    kCharacter,   // code_point, taking `length` bytes
+    kInvalid,     // the first byte is not valid UTF-8; length is 1
+    kIncomplete,  // a valid start of a character that the bytes cut short
+  } kind;
+  std::size_t length = 0;
+  char32_t code_point = 0;
+};
+
+// Reads the front of `bytes` (not empty). When `more_may_follow`, a valid
+// start of a character cut short by the end of `bytes` is kIncomplete;
+// otherwise it is kInvalid.
+Utf8Front DecodeUtf8Front(std::string_view bytes, bool more_may_follow);
+
+// UTF-8 host text as code page 437: a character the code page lacks, and
+// each byte that is not valid UTF-8, becomes "?".
 Text Utf8ToCodePage(std::string_view utf8);
 
 }  // namespace quiv
