@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "catalog/marks.h"
-#include "console/progress_meter.h"
 #include "services/conversions.h"
 #include "services/run_time_error.h"
 #include "services/text.h"
@@ -12,8 +11,6 @@ namespace quiv {
 
 namespace {
 
-constexpr char kEsc[] = "\x1b";
-
 Text KeyOf(const Text& record_text, IndexKey key) {
   if (key == IndexKey::kName) return LeftPart(record_text, 12);
   return Join(MiddlePart(record_text, 24, 3), BlankRun(9));
@@ -21,8 +18,8 @@ Text KeyOf(const Text& record_text, IndexKey key) {
 
 }  // namespace
 
-LoadResult LoadIndexTable(Console& console, FileTable& files, IndexTable& table, IndexKey key,
-                          float estimate, float step, int meter_row) {
+LoadResult LoadIndexTable(LoadProgress& progress, FileTable& files, IndexTable& table,
+                          IndexKey key, float estimate, float step) {
   LoadResult result;
   // The record to read next, twice: as the single that the meter is drawn
   // from, and as the integer it always equals (at most 4502), which the
@@ -34,7 +31,7 @@ LoadResult LoadIndexTable(Console& console, FileTable& files, IndexTable& table,
   while (!stopped) {
     for (float in_block = 0; in_block < step; in_block += 1) {
       files.ReadRecord(1, record, record_text);
-      if (key == IndexKey::kBandCode && console.ReadKey() == kEsc) {
+      if (key == IndexKey::kBandCode && progress.EscPressed()) {
         result.escaped = true;
         result.next_record = next_record;
         return result;
@@ -52,9 +49,9 @@ LoadResult LoadIndexTable(Console& console, FileTable& files, IndexTable& table,
       next_record += 1;
       record += 1;
     }
-    UpdateMeter(console, meter_row, kMeterColumn, next_record + 1, estimate);
+    progress.ShowLoaded(next_record + 1, estimate);
   }
-  UpdateMeter(console, meter_row, kMeterColumn, estimate + 1, estimate);
+  progress.ShowLoaded(estimate + 1, estimate);
   result.next_record = next_record;
   result.count = next_record - 2 > 0 ? static_cast<int>(next_record - 2) : 0;
   return result;

@@ -1,11 +1,11 @@
 // The loader: fills the index table from the catalogue file (record file 1),
 // one entry per data record in file order, until the first record that ends
-// the data or the end of the file, while the row-5 progress meter fills.
+// the data or the end of the file, showing its progress as it goes.
 #ifndef QUIVSORT_INDEX_LOADER_H_
 #define QUIVSORT_INDEX_LOADER_H_
 
-#include "console/console.h"
 #include "index/index_table.h"
+#include "index/load_progress.h"
 #include "services/file_table.h"
 
 namespace quiv {
@@ -24,14 +24,15 @@ struct LoadResult {
 };
 
 // Loads `table` from record file 1 of `files` with `key`, reading blocks of
-// `step` records (step >= 1) and updating the meter at `meter_row`,
-// column 43, with total `estimate` (N) after each block and once more at
-// the end. Returns at once with escaped set when Esc is read during a
-// band-code load. Raises a RunTimeError for a failed read, a stored length
-// word above 78, and, before writing past the table, for a 4501st data
-// record.
-LoadResult LoadIndexTable(Console& console, FileTable& files, IndexTable& table, IndexKey key,
-                          float estimate, float step, int meter_row);
+// `step` records (step >= 1) and showing on `progress` the next record + 1
+// of total `estimate` (N) after each block, and N + 1 of N once more at the
+// end. A band-code load asks `progress` after every record read whether Esc
+// was pressed, and returns at once with escaped set when it was. Raises a
+// RunTimeError for a failed read, a stored length word above 78, and,
+// before writing past the table, for a 4501st data record; and whatever
+// `progress` raises.
+LoadResult LoadIndexTable(LoadProgress& progress, FileTable& files, IndexTable& table,
+                          IndexKey key, float estimate, float step);
 
 }  // namespace quiv
 

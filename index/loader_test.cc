@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/meter_load_progress.h"
 #include "tests/support/scripted_backend.h"
 #include "services/conversions.h"
 #include "services/file_system.h"
@@ -26,7 +27,7 @@ class LoaderTest : public ::testing::Test {
     files_.OpenRecordFile(1, dir_ / "CAT.DAT", 80);
     estimate_ = static_cast<float>(files_.FileLength(1) / 80 + 1);
     step_ = static_cast<float>(IntegerQuotient(ToInt32(estimate_), 10));
-    return LoadIndexTable(console_, files_, table_, key, estimate_, step_, 5);
+    return LoadIndexTable(progress_, files_, table_, key, estimate_, step_);
   }
 
   static std::string Text78(const std::string& start) {
@@ -42,6 +43,7 @@ class LoaderTest : public ::testing::Test {
   ScratchDir dir_;
   ScriptedBackend backend_;
   Console console_;
+  MeterLoadProgress progress_{console_, 5};
   PosixFileSystem file_system_;
   FileTable files_;
   IndexTable table_;
