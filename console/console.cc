@@ -37,14 +37,14 @@ void Console::Bell() {
   Changed();
 }
 
-Text Console::ReadKey() { return keys_.PollKey(); }
+Key Console::ReadKey() { return keys_.PollKey(); }
 
 void Console::WaitForKey() {
   Flush();
   keys_.WaitKey();
 }
 
-Text Console::WaitLineKey() {
+Key Console::WaitLineKey() {
   Flush();
   return keys_.WaitLineKey();
 }

@@ -5,6 +5,7 @@
 #define QUIVSORT_CONSOLE_CONSOLE_H_
 
 #include "console/display.h"
+#include "console/key.h"
 #include "console/key_source.h"
 #include "console/screen.h"
 #include "services/text.h"
@@ -29,18 +30,18 @@ class Console {
   void PrintLine(const Text& item);
   void Bell();
 
-  // Read key: never waits. The empty text when no key waits, else a one- or
-  // two-character key text.
-  Text ReadKey();
+  // Read key: never waits. Takes the oldest waiting key, or gives no key
+  // when none waits.
+  Key ReadKey();
 
   // A key wait: draws the screen and waits until a key is pressed or piped
   // input has ended. Raises a RunTimeError when the keys cannot be read (a
   // read error, a terminal that has hung up).
   void WaitForKey();
 
-  // The next key of the keyboard line, after drawing the screen; the empty
-  // text when piped input has ended. Raises as WaitForKey does.
-  Text WaitLineKey();
+  // The next key of the keyboard line, after drawing the screen; no key
+  // when piped input has ended. Raises as WaitForKey does.
+  Key WaitLineKey();
 
   // Draws every pending change now.
   void Flush();

@@ -1,7 +1,6 @@
 #include "console/key_decoder.h"
 
 #include <cstdint>
-#include <utility>
 
 #include "services/code_page.h"
 
@@ -9,27 +8,12 @@ namespace quiv {
 
 namespace {
 
-constexpr char kEsc = '\x1b';
+// The byte that starts every escape sequence: the code of Esc.
+constexpr char kEscByte = static_cast<char>(keys::kEsc.code());
 // A key sequence longer than this is not one we know; it is dropped.
 constexpr std::size_t kLongestSequence = 32;
 
-Text CharKey(int code) { return Text(1, static_cast<char>(code)); }
-
-// The key of a single byte below 80h.
-Text ByteKey(unsigned char byte) {
-  switch (byte) {
-    case 0x00:
-      return ScanKey(3);
-    case 0x7F:
-    case 0x08:
-      return CharKey(8);
-    case 0x0A:
-    case 0x0D:
-      return CharKey(13);
-    default:
-      return CharKey(byte);
-  }
-}
+Key CharKey(int code) { return Key::Character(static_cast<std::uint8_t>(code)); }
 
 // Numeric parameters of a control sequence: "1;5" gives {1, 5}. Empty
 // parameters are 0; sub-parameters (after ':') are ignored.
@@ -57,72 +41,72 @@ bool HasCtrl(int modifier) { return modifier >= 2 && ((modifier - 1) & 4) != 0; 
 
 // Cursor and editing keys named by a letter (CSI or SS3 final byte), with the
 // Ctrl forms that have keys of their own.
-std::optional<Text> LetterKey(char final, bool ctrl) {
+std::optional<Key> LetterKey(char final, bool ctrl) {
   switch (final) {
     case 'A':
-      return ScanKey(scan::kUp);
+      return keys::kUp;
     case 'B':
-      return ScanKey(scan::kDown);
+      return keys::kDown;
     case 'C':
-      return ScanKey(ctrl ? scan::kCtrlRight : scan::kRight);
+      return (ctrl ? keys::kCtrlRight : keys::kRight);
     case 'D':
-      return ScanKey(ctrl ? scan::kCtrlLeft : scan::kLeft);
+      return (ctrl ? keys::kCtrlLeft : keys::kLeft);
     case 'H':
-      return ScanKey(ctrl ? scan::kCtrlHome : scan::kHome);
+      return (ctrl ? keys::kCtrlHome : keys::kHome);
     case 'F':
-      return ScanKey(ctrl ? scan::kCtrlEnd : scan::kEnd);
+      return (ctrl ? keys::kCtrlEnd : keys::kEnd);
     case 'P':
     case 'Q':
     case 'R':
     case 'S':
-      return ScanKey(scan::kF1 + (final - 'P'));
+      return keys::Function(1 + (final - 'P'));
     default:
       return std::nullopt;
   }
 }
 
 // Keys of the VT220 form CSI n ~ (and rxvt's n ^, n @, n $).
-std::optional<Text> TildeKey(int number, bool ctrl) {
+std::optional<Key> TildeKey(int number, bool ctrl) {
   switch (number) {
     case 1:
     case 7:
-      return ScanKey(ctrl ? scan::kCtrlHome : scan::kHome);
+      return (ctrl ? keys::kCtrlHome : keys::kHome);
     case 4:
     case 8:
-      return ScanKey(ctrl ? scan::kCtrlEnd : scan::kEnd);
+      return (ctrl ? keys::kCtrlEnd : keys::kEnd);
     case 2:
-      return ScanKey(scan::kInsert);
+      return keys::kInsert;
     case 3:
-      return ScanKey(scan::kDelete);
+      return keys::kDelete;
     case 5:
-      return ScanKey(scan::kPageUp);
+      return keys::kPageUp;
     case 6:
-      return ScanKey(scan::kPageDown);
+      return keys::kPageDown;
     case 23:
-      return ScanKey(scan::kF11);
+      return keys::kF11;
     case 24:
-      return ScanKey(scan::kF12);
+      return keys::kF12;
     default:
       break;
   }
-  if (number >= 11 && number <= 15) return ScanKey(scan::kF1 + (number - 11));
-  if (number >= 17 && number <= 21) return ScanKey(scan::kF1 + 5 + (number - 17));
+  if (number >= 11 && number <= 15) return keys::Function(1 + (number - 11));
+  if (number >= 17 && number <= 21) return keys::Function(6 + (number - 17));
   return std::nullopt;
 }
 
 // A character key reported by code (xterm's CSI 27;m;c ~ and CSI c;m u).
-std::optional<Text> CodedCharacter(int code, int modifier) {
+std::optional<Key> CodedCharacter(int code, int modifier) {
   if (code <= 0 || code > 0x10FFFF) return std::nullopt;
   if (HasCtrl(modifier)) {
     if (code >= 'a' && code <= 'z') return CharKey(code - 'a' + 1);
     if (code >= '@' && code <= '_') return CharKey(code - '@');
   }
-  if (code < 0x80) return ByteKey(static_cast<unsigned char>(code));
+  if (code < 0x80) return ByteKey(static_cast<std::uint8_t>(code));
   if (auto byte = ByteOf(static_cast<char32_t>(code))) return CharKey(*byte);
   return std::nullopt;
 }
 
-std::optional<Text> CsiKey(std::string_view parameters, char final) {
+std::optional<Key> CsiKey(std::string_view parameters, char final) {
   if (!parameters.empty() && (parameters[0] < '0' || parameters[0] > ';')) {
     return std::nullopt;  // private forms (<, =, >, ?) are replies, not keys
   }
@@ -141,7 +125,7 @@ std::optional<Text> CsiKey(std::string_view parameters, char final) {
     case 'u':
       return CodedCharacter(first, modifier);
     case 'Z':
-      return ScanKey(scan::kShiftTab);
+      return keys::kShiftTab;
     case 'a':  // rxvt: Shift-arrows
     case 'b':
     case 'c':
@@ -153,7 +137,7 @@ std::optional<Text> CsiKey(std::string_view parameters, char final) {
   }
 }
 
-std::optional<Text> Ss3Key(std::string_view parameters, char final) {
+std::optional<Key> Ss3Key(std::string_view parameters, char final) {
   const std::vector<int> numbers = Parameters(parameters);
   // Old xterm puts the modifier right after O: ESC O 5 C.
   const int modifier = numbers.empty() ? 1 : numbers.back();
@@ -177,21 +161,16 @@ std::optional<Text> Ss3Key(std::string_view parameters, char final) {
 
 }  // namespace
 
-Text ScanKey(int scan_code) {
-  Text key(2, '\0');
-  key[1] = static_cast<char>(scan_code);
-  return key;
-}
-
-void KeyDecoder::Teach(std::string_view sequence, const Text& key) {
-  if (sequence.size() < 2 || sequence[0] != kEsc || key.empty()) return;
+bool KeyDecoder::Teach(std::string_view sequence, Key key) {
+  if (sequence.size() < 2 || sequence[0] != kEscByte || key.none()) return false;
   for (Taught& known : taught_) {
     if (known.sequence == sequence) {
       known.key = key;
-      return;
+      return true;
     }
   }
   taught_.push_back({std::string(sequence), key});
+  return true;
 }
 
 void KeyDecoder::Feed(std::string_view bytes) {
@@ -199,9 +178,9 @@ void KeyDecoder::Feed(std::string_view bytes) {
   Decode(false);
 }
 
-std::optional<Text> KeyDecoder::Next() {
+std::optional<Key> KeyDecoder::Next() {
   if (keys_.empty()) return std::nullopt;
-  Text key = std::move(keys_.front());
+  const Key key = keys_.front();
   keys_.pop_front();
   return key;
 }
@@ -221,9 +200,9 @@ void KeyDecoder::Decode(bool final) {
 
 KeyDecoder::Step KeyDecoder::DecodeFront(std::string_view bytes, bool final) const {
   const auto first = static_cast<unsigned char>(bytes[0]);
-  if (first == kEsc) return DecodeEscape(bytes, final);
+  if (first == kEscByte) return DecodeEscape(bytes, final);
   if (first < 0x80) return {Step::kKey, 1, ByteKey(first)};
-  return DecodeUtf8(bytes, final);
+  return DecodeCharacter(bytes, final);
 }
 
 KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes, bool final) const {
@@ -242,20 +221,20 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes, bool final) co
   if (best != nullptr) return {Step::kKey, best->sequence.size(), best->key};
 
   if (bytes.size() == 1) {
-    if (final) return {Step::kKey, 1, CharKey(27)};
+    if (final) return {Step::kKey, 1, keys::kEsc};
     return {Step::kIncomplete};
   }
   const char introducer = bytes[1];
   if (introducer != '[' && introducer != 'O') {
     // Esc followed by another key (or another Esc): the Esc stands alone.
-    return {Step::kKey, 1, CharKey(27)};
+    return {Step::kKey, 1, keys::kEsc};
   }
 
   // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
   if (introducer == '[' && bytes.size() >= 3 && bytes[2] == '[') {
     if (bytes.size() < 4) return final ? Step{Step::kDrop, bytes.size()} : Step{Step::kIncomplete};
     const char letter = bytes[3];
-    if (letter >= 'A' && letter <= 'E') return {Step::kKey, 4, ScanKey(scan::kF1 + (letter - 'A'))};
+    if (letter >= 'A' && letter <= 'E') return {Step::kKey, 4, keys::Function(1 + (letter - 'A'))};
     return {Step::kDrop, 4};
   }
 
@@ -273,43 +252,19 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes, bool final) co
   if (!is_final) return {Step::kDrop, at};  // broken off: the byte starts anew
   const std::size_t length = at + 1;
   const std::string_view parameters = bytes.substr(2, at - 2);
-  std::optional<Text> key =
+  std::optional<Key> key =
       introducer == '[' ? CsiKey(parameters, final_byte) : Ss3Key(parameters, final_byte);
   if (!key) return {Step::kDrop, length};
   return {Step::kKey, length, *key};
 }
 
-KeyDecoder::Step KeyDecoder::DecodeUtf8(std::string_view bytes, bool final) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  std::size_t length;
-  char32_t code_point;
-  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code_point = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code_point = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code_point = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return {Step::kDrop, 1};
+KeyDecoder::Step KeyDecoder::DecodeCharacter(std::string_view bytes, bool final) {
+  const Utf8Front front = DecodeUtf8Front(bytes, !final);
+  if (front.kind == Utf8Front::kIncomplete) return {Step::kIncomplete};
+  if (front.kind == Utf8Front::kCharacter) {
+    if (auto byte = ByteOf(front.code_point)) return {Step::kKey, front.length, CharKey(*byte)};
   }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i >= bytes.size()) return final ? Step{Step::kDrop, bytes.size()} : Step{Step::kIncomplete};
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    const unsigned char min = i == 1 ? low : 0x80;
-    const unsigned char max = i == 1 ? high : 0xBF;
-    if (byte < min || byte > max) return {Step::kDrop, i};
-    code_point = (code_point << 6) | (byte & 0x3F);
-  }
-  if (auto byte = ByteOf(code_point)) return {Step::kKey, length, CharKey(*byte)};
-  return {Step::kDrop, length};
+  return {Step::kDrop, front.length};
 }
 
 }  // namespace quiv

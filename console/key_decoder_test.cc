@@ -9,24 +9,25 @@ namespace quiv {
 namespace {
 
 // Every key the decoder makes of `bytes` fed in one piece, then after a pause.
-std::vector<Text> Decode(KeyDecoder& decoder, std::string_view bytes) {
+std::vector<Key> Decode(KeyDecoder& decoder, std::string_view bytes) {
   decoder.Feed(bytes);
   decoder.Expire();
-  std::vector<Text> keys;
+  std::vector<Key> keys;
   while (auto key = decoder.Next()) keys.push_back(*key);
   return keys;
 }
 
-std::vector<Text> Decode(std::string_view bytes) {
+std::vector<Key> Decode(std::string_view bytes) {
   KeyDecoder decoder;
   return Decode(decoder, bytes);
 }
 
-Text Char(int code) { return Text(1, static_cast<char>(code)); }
+Key Char(int code) { return Key::Character(static_cast<std::uint8_t>(code)); }
+Key ScanKey(int scan_code) { return Key::Extended(static_cast<std::uint8_t>(scan_code)); }
 
 struct Case {
   const char* bytes;
-  Text key;
+  Key key;
 };
 
 TEST(KeyDecoderTest, KnownSequencesOfTheCommonTerminals) {
@@ -130,7 +131,7 @@ TEST(KeyDecoderTest, KnownSequencesOfTheCommonTerminals) {
   };
   for (const Case& entry : cases) {
     const std::string_view bytes = entry.bytes[0] == '\0' ? std::string_view("\0", 1) : entry.bytes;
-    EXPECT_EQ(Decode(bytes), std::vector<Text>{entry.key})
+    EXPECT_EQ(Decode(bytes), std::vector<Key>{entry.key})
         << "bytes: " << testing::PrintToString(std::string(bytes));
   }
 }
@@ -151,20 +152,20 @@ TEST(KeyDecoderTest, DropsWhatIsNoKey) {
       "\x1b[1;5",      // a sequence cut short
   };
   for (const char* bytes : cases) {
-    EXPECT_EQ(Decode(bytes), std::vector<Text>{}) << testing::PrintToString(std::string(bytes));
+    EXPECT_EQ(Decode(bytes), std::vector<Key>{}) << testing::PrintToString(std::string(bytes));
   }
 }
 
 TEST(KeyDecoderTest, SeparatesKeysArrivingTogether) {
   EXPECT_EQ(Decode("\x1bOPa\x1b[1;5C\x1b\x1b[A\xc3\xa9\r"),
-            (std::vector<Text>{ScanKey(59), Char('a'), ScanKey(116), Char(27), ScanKey(72),
+            (std::vector<Key>{ScanKey(59), Char('a'), ScanKey(116), Char(27), ScanKey(72),
                                Char(0x82), Char(13)}));
   // Esc followed by an ordinary key is Esc, then that key.
-  EXPECT_EQ(Decode("\x1bx"), (std::vector<Text>{Char(27), Char('x')}));
+  EXPECT_EQ(Decode("\x1bx"), (std::vector<Key>{Char(27), Char('x')}));
   // A sequence broken off by a control byte: the byte still counts.
-  EXPECT_EQ(Decode("\x1b[1\x03"), (std::vector<Text>{Char(3)}));
+  EXPECT_EQ(Decode("\x1b[1\x03"), (std::vector<Key>{Char(3)}));
   // Unknown sequences are dropped whole, the keys around them kept.
-  EXPECT_EQ(Decode("a\x1b[200~b"), (std::vector<Text>{Char('a'), Char('b')}));
+  EXPECT_EQ(Decode("a\x1b[200~b"), (std::vector<Key>{Char('a'), Char('b')}));
 }
 
 TEST(KeyDecoderTest, WaitsForTheRestOfASequenceUntilThePause) {
@@ -196,12 +197,12 @@ TEST(KeyDecoderTest, WaitsForTheRestOfASequenceUntilThePause) {
 
 TEST(KeyDecoderTest, TaughtSequencesWinAndMayBeLonger) {
   KeyDecoder decoder;
-  decoder.Teach("\x1b[1~", ScanKey(scan::kDelete));  // a terminal with a form of its own
-  decoder.Teach("\x1bOw", ScanKey(scan::kF1));
-  decoder.Teach("\x1bX", ScanKey(scan::kF12));  // not of the usual forms
-  decoder.Teach("x", ScanKey(scan::kF11));      // not an escape sequence: ignored
+  decoder.Teach("\x1b[1~", keys::kDelete);  // a terminal with a form of its own
+  decoder.Teach("\x1bOw", keys::kF1);
+  decoder.Teach("\x1bX", keys::kF12);  // not of the usual forms
+  decoder.Teach("x", keys::kF11);      // not an escape sequence: ignored
   EXPECT_EQ(Decode(decoder, "\x1b[1~\x1bOw\x1bXx\x1b[4~"),
-            (std::vector<Text>{ScanKey(83), ScanKey(59), ScanKey(134), Char('x'), ScanKey(79)}));
+            (std::vector<Key>{ScanKey(83), ScanKey(59), ScanKey(134), Char('x'), ScanKey(79)}));
 
   decoder.Feed("\x1bO");
   EXPECT_TRUE(decoder.HoldsPartial());

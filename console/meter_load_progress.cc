@@ -8,6 +8,6 @@ void MeterLoadProgress::ShowLoaded(float progress, float total) {
   UpdateMeter(console_, row_, kMeterColumn, progress, total);
 }
 
-bool MeterLoadProgress::EscPressed() { return console_.ReadKey() == "\x1b"; }
+bool MeterLoadProgress::EscPressed() { return console_.ReadKey() == keys::kEsc; }
 
 }  // namespace quiv

@@ -10,9 +10,29 @@
 
 namespace quiv {
 
+int DescriptorBytes::NextByte(std::string* cause) {
+  unsigned char byte;
+  for (;;) {
+    const ssize_t got = ::read(fd_, &byte, 1);
+    if (got == 1) return byte;
+    if (got == 0) return kEnded;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      // Input left non-blocking by whoever opened it: wait until it is
+      // readable, as a blocking read would.
+      pollfd waiting{fd_, POLLIN, 0};
+      if (::poll(&waiting, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    *cause = std::string("cannot read standard input: ") + std::strerror(errno);
+    return kFailed;
+  }
+}
+
+PipedKeys::PipedKeys(int fd) : owned_(std::make_unique<DescriptorBytes>(fd)), bytes_(*owned_) {}
+
 int PipedKeys::NextByte() {
   const int byte = TryNextByte();
-  if (byte == kFailed) Fail(failure_);
+  if (byte == ByteSource::kFailed) Fail(failure_);
   return byte;
 }
 
@@ -22,49 +42,31 @@ int PipedKeys::TryNextByte() {
     pushed_back_ = -1;
     return byte;
   }
-  if (!failure_.empty()) return kFailed;
-  if (at_end_) return kEnded;
-  // One byte per read: bytes after the answer stay in the input for whoever
-  // reads it next (a script that pipes more than one answer).
-  unsigned char byte;
-  for (;;) {
-    const ssize_t got = ::read(fd_, &byte, 1);
-    if (got == 1) return byte;
-    if (got == 0) {
-      at_end_ = true;
-      return kEnded;
-    }
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      // Input left non-blocking by whoever opened it: wait until it is
-      // readable, as a blocking read would.
-      pollfd waiting{fd_, POLLIN, 0};
-      if (::poll(&waiting, 1, -1) >= 0 || errno == EINTR) continue;
-    }
-    failure_ = std::string("cannot read standard input: ") + std::strerror(errno);
-    return kFailed;
-  }
+  if (!failure_.empty()) return ByteSource::kFailed;
+  if (at_end_) return ByteSource::kEnded;
+  std::string cause;
+  const int byte = bytes_.NextByte(&cause);
+  if (byte == ByteSource::kEnded) at_end_ = true;
+  if (byte == ByteSource::kFailed) failure_ = cause.empty() ? "cannot read standard input" : cause;
+  return byte;
 }
 
-Text PipedKeys::WaitKey() {
-  int byte = NextByte();
-  if (byte < 0) return Text();
-  return Text(1, static_cast<char>(byte));
+Key PipedKeys::WaitKey() {
+  const int byte = NextByte();
+  if (byte < 0) return Key();
+  return ByteKey(static_cast<std::uint8_t>(byte));
 }
 
-Text PipedKeys::WaitLineKey() {
-  int byte = NextByte();
-  if (byte < 0) return Text();
+Key PipedKeys::WaitLineKey() {
+  const int byte = NextByte();
+  if (byte < 0) return Key();
   if (byte == '\r') {
     // A failure right after the carriage return belongs to the next wait:
     // this line has ended.
-    int next = TryNextByte();
+    const int next = TryNextByte();
     if (next >= 0 && next != '\n') pushed_back_ = next;
-    return Text(1, '\r');
   }
-  if (byte == '\n') return Text(1, '\r');
-  if (byte == 0x7F) return Text(1, '\b');
-  return Text(1, static_cast<char>(byte));
+  return ByteKey(static_cast<std::uint8_t>(byte));
 }
 
 }  // namespace quiv

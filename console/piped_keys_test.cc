@@ -23,16 +23,31 @@ int PipeOf(const std::string& bytes) {
   return ends[0];
 }
 
+Key Char(char c) { return Key::Character(static_cast<std::uint8_t>(c)); }
+
+// Each byte is its key, without escape sequences or UTF-8: Esc and a letter
+// stay two keys, and a byte from 80h up is its code page character. The
+// keyboard line takes CR LF as one Enter, a key wait takes one byte.
 TEST(PipedKeysTest, LineKeysAndTheEndOfInput) {
-  const int fd = PipeOf("a\r\nb\rc\n\x7f\x1b");
+  const int fd = PipeOf("a\r\nb\rc\n\x7f\x08\x1bx\t\x82");
   PipedKeys keys(fd);
-  EXPECT_EQ(keys.PollKey(), "");  // polls read nothing
-  std::vector<Text> got;
-  for (Text key; !(key = keys.WaitLineKey()).empty();) got.push_back(key);
-  EXPECT_EQ(got, (std::vector<Text>{"a", "\r", "b", "\r", "c", "\r", "\b", "\x1b"}));
-  EXPECT_EQ(keys.WaitLineKey(), "");  // the end stays the end
-  EXPECT_EQ(keys.WaitKey(), "");
+  EXPECT_EQ(keys.PollKey(), Key());  // polls read nothing
+  std::vector<Key> got;
+  for (Key key; !(key = keys.WaitLineKey()).none();) got.push_back(key);
+  EXPECT_EQ(got, (std::vector<Key>{Char('a'), keys::kEnter, Char('b'), keys::kEnter, Char('c'),
+                                   keys::kEnter, keys::kBackspace, keys::kBackspace, keys::kEsc,
+                                   Char('x'), keys::kTab, Key::Character(0x82)}));
+  EXPECT_EQ(keys.WaitLineKey(), Key());  // the end stays the end
+  EXPECT_EQ(keys.WaitKey(), Key());
   ::close(fd);
+
+  const int waited = PipeOf("\r\nx");
+  PipedKeys key_waits(waited);
+  EXPECT_EQ(key_waits.WaitKey(), keys::kEnter);
+  EXPECT_EQ(key_waits.WaitKey(), keys::kEnter);  // the line feed: a byte per key wait
+  EXPECT_EQ(key_waits.WaitLineKey(), Char('x'));
+  EXPECT_EQ(key_waits.WaitKey(), Key());
+  ::close(waited);
 }
 
 // Descriptors that cannot be read: a directory (EISDIR) and a descriptor
@@ -46,7 +61,7 @@ TEST(PipedKeysTest, ReadErrorRaisesAtEveryWait) {
     PipedKeys keys(fd);
     EXPECT_THROW(keys.WaitLineKey(), RunTimeError) << fd;
     EXPECT_THROW(keys.WaitKey(), RunTimeError) << fd;
-    EXPECT_EQ(keys.PollKey(), "");
+    EXPECT_EQ(keys.PollKey(), Key());
     ::close(fd);
   }
 }
@@ -62,8 +77,8 @@ TEST(PipedKeysTest, NonBlockingInputIsWaitedFor) {
     ::close(fd);
   });
   PipedKeys keys(ends[0]);
-  EXPECT_EQ(keys.WaitKey(), "x");
-  EXPECT_EQ(keys.WaitKey(), "");
+  EXPECT_EQ(keys.WaitKey(), Key::Character('x'));
+  EXPECT_EQ(keys.WaitKey(), Key());
   typist.join();
   ::close(ends[0]);
 }

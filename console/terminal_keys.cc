@@ -61,7 +61,7 @@ void TerminalKeys::Idle() {
   if (idle_hook_) idle_hook_();
 }
 
-Text TerminalKeys::PollKey() {
+Key TerminalKeys::PollKey() {
   // The jobs poll once per record, thousands of times a second, and a
   // zero-timeout poll() is a system call that costs far more than the
   // record's own work. So the terminal is asked only when kCheckInterval has
@@ -89,8 +89,8 @@ Text TerminalKeys::PollKey() {
   // few milliseconds would otherwise never see it.
   for (;;) {
     ExpireIfPaused();
-    if (auto key = decoder_.Next()) return std::move(*key);
-    if (!decoder_.HoldsPartial() || !failure_.empty()) return Text();
+    if (auto key = decoder_.Next()) return *key;
+    if (!decoder_.HoldsPartial() || !failure_.empty()) return Key();
     const auto left = kEscapePause - (std::chrono::steady_clock::now() - last_byte_);
     const int timeout_ms =
         static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
@@ -98,10 +98,10 @@ Text TerminalKeys::PollKey() {
   }
 }
 
-Text TerminalKeys::WaitKey() {
+Key TerminalKeys::WaitKey() {
   next_check_ = {};  // the first poll after a wait asks the terminal
   for (;;) {
-    if (auto key = decoder_.Next()) return std::move(*key);
+    if (auto key = decoder_.Next()) return *key;
     if (!failure_.empty()) Fail(failure_);
     int timeout_ms = -1;
     if (decoder_.HoldsPartial()) {

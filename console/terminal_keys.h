@@ -1,5 +1,5 @@
 // Keys from standard input when it is a terminal: the terminal is put in raw
-// mode (keys typed ahead are kept), its bytes are decoded into key texts and
+// mode (keys typed ahead are kept), its bytes are decoded into keys and
 // queued. The host session gives the terminal back on every way out. A
 // terminal has no normal end of input: once it has hung up or cannot be
 // read, the waits raise a RunTimeError (after the keys read before), while
@@ -33,18 +33,18 @@ class TerminalKeys : public KeySource {
   // How often, at most, a poll asks the terminal for what has arrived.
   static constexpr std::chrono::microseconds kCheckInterval{1000};
 
-  // Returns the oldest key or the empty text, taking at most one key. Reads
+  // Returns the oldest key or no key, taking at most one key. Reads
   // what has arrived when kCheckInterval has passed since the terminal was
   // last asked (always on the first poll, and on the first after a wait), so
   // a key is seen at most about kCheckInterval after it arrives. Waits only
   // when what is held may still grow into a sequence (a lone Esc): then for
   // the rest of the pause after its last byte, at most kEscapePause, after
   // which an Esc is a key and is returned.
-  Text PollKey() override;
+  Key PollKey() override;
   // Waits for a key. Raises a RunTimeError once the terminal has hung up or
   // cannot be read and every key read before has been taken; never returns
-  // the empty text.
-  Text WaitKey() override;
+  // no key.
+  Key WaitKey() override;
 
   // `hook` is called whenever a poll asks the terminal and whenever a wait
   // wakes without a key (a signal came, or the pause passed): the display

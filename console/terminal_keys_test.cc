@@ -72,10 +72,10 @@ class TerminalKeysTest : public ::testing::Test {
 TEST_F(TerminalKeysTest, KeysTypedAheadAreTakenOnePerPoll) {
   pty_.Type("ab\x1b[A");
   TerminalKeys keys(pty_.terminal(), KeyDecoder());
-  EXPECT_EQ(keys.PollKey(), "a");
-  EXPECT_EQ(keys.PollKey(), "b");
-  EXPECT_EQ(keys.PollKey(), ScanKey(scan::kUp));
-  EXPECT_EQ(keys.PollKey(), "");
+  EXPECT_EQ(keys.PollKey(), Key::Character('a'));
+  EXPECT_EQ(keys.PollKey(), Key::Character('b'));
+  EXPECT_EQ(keys.PollKey(), keys::kUp);
+  EXPECT_EQ(keys.PollKey(), Key());
 }
 
 // Polls ask the terminal at most every kCheckInterval: a key that arrives
@@ -83,15 +83,15 @@ TEST_F(TerminalKeysTest, KeysTypedAheadAreTakenOnePerPoll) {
 // the first poll after a wait at once.
 TEST_F(TerminalKeysTest, KeyIsSeenByThePollAfterTheCheckInterval) {
   TerminalKeys keys(pty_.terminal(), KeyDecoder());
-  EXPECT_EQ(keys.PollKey(), "");
+  EXPECT_EQ(keys.PollKey(), Key());
   pty_.Type("x");
   std::this_thread::sleep_for(TerminalKeys::kCheckInterval + 500us);
-  EXPECT_EQ(keys.PollKey(), "x");
+  EXPECT_EQ(keys.PollKey(), Key::Character('x'));
 
   pty_.Type("a");
-  EXPECT_EQ(keys.WaitKey(), "a");
+  EXPECT_EQ(keys.WaitKey(), Key::Character('a'));
   pty_.Type("b");
-  EXPECT_EQ(keys.PollKey(), "b");
+  EXPECT_EQ(keys.PollKey(), Key::Character('b'));
 }
 
 // After a hang-up the keys read before it are still taken, by polls and
@@ -99,14 +99,14 @@ TEST_F(TerminalKeysTest, KeyIsSeenByThePollAfterTheCheckInterval) {
 TEST_F(TerminalKeysTest, HangUpAfterTheKeysTypedRaisesInWaitsOnly) {
   pty_.Type("ab\x1b");
   TerminalKeys keys(pty_.terminal(), KeyDecoder());
-  EXPECT_EQ(keys.PollKey(), "a");
+  EXPECT_EQ(keys.PollKey(), Key::Character('a'));
   pty_.CloseMaster();
-  EXPECT_EQ(keys.WaitKey(), "b");
-  EXPECT_EQ(keys.PollKey(), "\x1b");  // the lone Esc held at the hang-up
-  EXPECT_EQ(keys.PollKey(), "");
+  EXPECT_EQ(keys.WaitKey(), Key::Character('b'));
+  EXPECT_EQ(keys.PollKey(), keys::kEsc);  // the lone Esc held at the hang-up
+  EXPECT_EQ(keys.PollKey(), Key());
   EXPECT_THROW(keys.WaitKey(), RunTimeError);
   EXPECT_THROW(keys.WaitLineKey(), RunTimeError);
-  EXPECT_EQ(keys.PollKey(), "");
+  EXPECT_EQ(keys.PollKey(), Key());
 }
 
 // A wait under way when the terminal hangs up raises instead of waiting on.

@@ -13,20 +13,21 @@ namespace {
 
 struct Capability {
   const char* name;
-  int scan_code;
+  Key key;
 };
 
 // Extended capabilities (kLFT5 and so on) are the Ctrl forms.
 constexpr Capability kCapabilities[] = {
-    {"kf1", scan::kF1},          {"kf2", scan::kF1 + 1},    {"kf3", scan::kF1 + 2},
-    {"kf4", scan::kF1 + 3},      {"kf5", scan::kF1 + 4},    {"kf6", scan::kF1 + 5},
-    {"kf7", scan::kF1 + 6},      {"kf8", scan::kF1 + 7},    {"kf9", scan::kF1 + 8},
-    {"kf10", scan::kF1 + 9},     {"kf11", scan::kF11},      {"kf12", scan::kF12},
-    {"khome", scan::kHome},      {"kend", scan::kEnd},      {"kcuu1", scan::kUp},
-    {"kcud1", scan::kDown},      {"kcub1", scan::kLeft},    {"kcuf1", scan::kRight},
-    {"kpp", scan::kPageUp},      {"knp", scan::kPageDown},  {"kich1", scan::kInsert},
-    {"kdch1", scan::kDelete},    {"kcbt", scan::kShiftTab}, {"kLFT5", scan::kCtrlLeft},
-    {"kRIT5", scan::kCtrlRight}, {"kEND5", scan::kCtrlEnd}, {"kHOM5", scan::kCtrlHome},
+    {"kf1", keys::Function(1)},   {"kf2", keys::Function(2)},   {"kf3", keys::Function(3)},
+    {"kf4", keys::Function(4)},   {"kf5", keys::Function(5)},   {"kf6", keys::Function(6)},
+    {"kf7", keys::Function(7)},   {"kf8", keys::Function(8)},   {"kf9", keys::Function(9)},
+    {"kf10", keys::Function(10)}, {"kf11", keys::kF11},         {"kf12", keys::kF12},
+    {"khome", keys::kHome},       {"kend", keys::kEnd},         {"kcuu1", keys::kUp},
+    {"kcud1", keys::kDown},       {"kcub1", keys::kLeft},       {"kcuf1", keys::kRight},
+    {"kpp", keys::kPageUp},       {"knp", keys::kPageDown},     {"kich1", keys::kInsert},
+    {"kdch1", keys::kDelete},     {"kcbt", keys::kShiftTab},    {"kLFT5", keys::kCtrlLeft},
+    {"kRIT5", keys::kCtrlRight},  {"kEND5", keys::kCtrlEnd},    {"kHOM5", keys::kCtrlHome},
+    {"kent", keys::kEnter},
 };
 
 }  // namespace
@@ -34,26 +35,17 @@ constexpr Capability kCapabilities[] = {
 int TeachTerminfoKeys(KeyDecoder& decoder, int fd) {
   int status = 0;
   if (setupterm(nullptr, fd, &status) != 0) return 0;  // 0 is success
-  std::vector<std::pair<std::string, int>> found;
+  std::vector<std::pair<std::string, Key>> found;
   for (const Capability& capability : kCapabilities) {
     const char* sequence = tigetstr(capability.name);
     if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) continue;
-    found.emplace_back(sequence, capability.scan_code);
+    found.emplace_back(sequence, capability.key);
   }
-  const char* enter = tigetstr("kent");
-  std::string keypad_enter;
-  if (enter != nullptr && enter != reinterpret_cast<char*>(-1)) keypad_enter = enter;
   del_curterm(cur_term);
 
   int taught = 0;
-  for (const auto& [sequence, scan_code] : found) {
-    if (sequence.size() < 2 || sequence[0] != '\x1b') continue;
-    decoder.Teach(sequence, ScanKey(scan_code));
-    ++taught;
-  }
-  if (keypad_enter.size() >= 2 && keypad_enter[0] == '\x1b') {
-    decoder.Teach(keypad_enter, Text(1, '\r'));
-    ++taught;
+  for (const auto& [sequence, key] : found) {
+    if (decoder.Teach(sequence, key)) ++taught;
   }
   return taught;
 }

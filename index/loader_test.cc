@@ -132,6 +132,22 @@ TEST_F(LoaderTest, EscEndsABandCodeLoad) {
   EXPECT_EQ(polls, 5);
 }
 
+// Each poll takes one key; only Esc stops the load, not Alt and a letter
+// (which a terminal sends as Esc and the letter) nor any other key.
+TEST_F(LoaderTest, OnlyEscEndsABandCodeLoad) {
+  std::vector<std::string> records{MarkedHeader()};
+  for (int i = 2; i <= 30; ++i) records.push_back(Text78("R"));
+  backend_.TypeKey(*AltKey('x'));
+  backend_.Type("x");
+  backend_.TypeKey(keys::kF1);
+  backend_.Type("\x1b");
+  const LoadResult result = Load(CatalogueBytes(records), IndexKey::kBandCode);
+  EXPECT_TRUE(result.escaped);
+  EXPECT_EQ(table_.RecordNumber(3), 4);
+  EXPECT_EQ(table_.RecordNumber(4), 0);
+  EXPECT_EQ(backend_.polls(), 4);
+}
+
 TEST_F(LoaderTest, MoreDataRecordsThanTheTableHoldsRaiseBeforeWritingPastIt) {
   std::vector<std::string> records{MarkedHeader()};
   for (int i = 2; i <= 4502; ++i) records.push_back(Text78("R" + std::to_string(i)));

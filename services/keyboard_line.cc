@@ -7,28 +7,6 @@ namespace quiv {
 
 namespace {
 
-constexpr char kEnterKey = 13;
-constexpr char kLineFeedKey = 10;
-constexpr char kBackspaceKey = 8;
-constexpr char kTabKey = 9;
-constexpr char kEscKey = 27;
-constexpr char kCtrlCKey = 3;
-
-constexpr int kScanBreak = 0;
-constexpr int kScanHome = 71;
-constexpr int kScanLeft = 75;
-constexpr int kScanRight = 77;
-constexpr int kScanEnd = 79;
-constexpr int kScanIns = 82;
-constexpr int kScanDel = 83;
-constexpr int kScanCtrlLeft = 115;
-constexpr int kScanCtrlRight = 116;
-constexpr int kScanCtrlEnd = 117;
-constexpr int kScanF1 = 59;
-constexpr int kScanF10 = 68;
-constexpr int kScanF11 = 133;
-constexpr int kScanF12 = 134;
-
 constexpr int kTabWidth = 8;
 
 // ---------------------------------------------------------------------------
@@ -69,93 +47,86 @@ KeyOutcome EnterCharacters(LineEdit& edit, char c, std::size_t count) {
   return KeyOutcome::kEdited;
 }
 
-KeyOutcome ApplyCharacterKey(LineEdit& edit, unsigned char code) {
-  switch (code) {
-    case kEnterKey:
-    case kLineFeedKey:
-      edit.insert = false;
-      return KeyOutcome::kEnter;
-    case kCtrlCKey:
-      return KeyOutcome::kBreak;
-    case kBackspaceKey:
-      if (edit.cursor > 0) {
-        --edit.cursor;
-        edit.line.erase(edit.cursor, 1);
-      } else if (!edit.line.empty()) {
-        edit.line.erase(0, 1);
-      }
-      return KeyOutcome::kEdited;
-    case kTabKey:
-      return EnterCharacters(edit, kBlank, kTabWidth - edit.cursor % kTabWidth);
-    case kEscKey:
-      edit.line.clear();
-      edit.cursor = 0;
-      edit.insert = false;
-      return KeyOutcome::kEdited;
-    default:
-      if (code < 0x20) return KeyOutcome::kBell;
-      return EnterCharacters(edit, static_cast<char>(code), 1);
-  }
+// Moves the cursor to character `to` and switches insert mode off.
+void MoveTo(LineEdit& edit, std::size_t to) {
+  edit.cursor = to;
+  edit.insert = false;
 }
 
-KeyOutcome ApplyScanKey(LineEdit& edit, int scan) {
+KeyOutcome ApplyKey(LineEdit& edit, Key key) {
   const std::size_t length = edit.line.size();
-  switch (scan) {
-    case kScanBreak:
-      return KeyOutcome::kBreak;
-    case kScanIns:
-      edit.insert = !edit.insert;
-      return KeyOutcome::kEdited;
-    case kScanLeft:
-      if (edit.cursor > 0) --edit.cursor;
-      edit.insert = false;
-      return KeyOutcome::kEdited;
-    case kScanRight:
-      if (edit.cursor == length) {
-        if (length >= kMaxKeyboardLine) return KeyOutcome::kBell;
-        edit.line.push_back(kBlank);
-      }
-      ++edit.cursor;
-      edit.insert = false;
-      return KeyOutcome::kEdited;
-    case kScanCtrlLeft:
-      while (edit.cursor > 0 && !IsWordCharacter(edit.line[edit.cursor - 1])) --edit.cursor;
-      while (edit.cursor > 0 && IsWordCharacter(edit.line[edit.cursor - 1])) --edit.cursor;
-      edit.insert = false;
-      return KeyOutcome::kEdited;
-    case kScanCtrlRight:
-      while (edit.cursor < length && IsWordCharacter(edit.line[edit.cursor])) ++edit.cursor;
-      while (edit.cursor < length && !IsWordCharacter(edit.line[edit.cursor])) ++edit.cursor;
-      edit.insert = false;
-      return KeyOutcome::kEdited;
-    case kScanHome:
-      edit.cursor = 0;
-      edit.insert = false;
-      return KeyOutcome::kEdited;
-    case kScanEnd:
-      edit.cursor = length;
-      edit.insert = false;
-      return KeyOutcome::kEdited;
-    case kScanDel:
-      if (edit.cursor < length) edit.line.erase(edit.cursor, 1);
-      return KeyOutcome::kEdited;
-    case kScanCtrlEnd:
-      edit.line.erase(edit.cursor);
-      edit.insert = false;
-      return KeyOutcome::kEdited;
-    default:
-      if ((scan >= kScanF1 && scan <= kScanF10) || scan == kScanF11 || scan == kScanF12) {
-        return KeyOutcome::kEdited;  // function keys do nothing
-      }
-      return KeyOutcome::kBell;
+  if (key == keys::kEnter || key.none()) {  // no key: the input has ended
+    edit.insert = false;
+    return KeyOutcome::kEnter;
   }
-}
-
-KeyOutcome ApplyKey(LineEdit& edit, const Text& key) {
-  if (key.empty()) return KeyOutcome::kEnter;  // the input has ended
-  if (key.size() == 1) return ApplyCharacterKey(edit, static_cast<unsigned char>(key[0]));
-  if (key.size() == 2 && key[0] == '\0') return ApplyScanKey(edit, static_cast<unsigned char>(key[1]));
-  return KeyOutcome::kBell;
+  if (key == keys::kCtrlC || key == keys::kCtrlBreak) return KeyOutcome::kBreak;
+  if (key == keys::kBackspace) {
+    if (edit.cursor > 0) {
+      --edit.cursor;
+      edit.line.erase(edit.cursor, 1);
+    } else if (!edit.line.empty()) {
+      edit.line.erase(0, 1);
+    }
+    return KeyOutcome::kEdited;
+  }
+  if (key == keys::kTab) return EnterCharacters(edit, kBlank, kTabWidth - edit.cursor % kTabWidth);
+  if (key == keys::kEsc) {
+    edit.line.clear();
+    MoveTo(edit, 0);
+    return KeyOutcome::kEdited;
+  }
+  if (key == keys::kInsert) {
+    edit.insert = !edit.insert;
+    return KeyOutcome::kEdited;
+  }
+  if (key == keys::kLeft) {
+    MoveTo(edit, edit.cursor > 0 ? edit.cursor - 1 : 0);
+    return KeyOutcome::kEdited;
+  }
+  if (key == keys::kRight) {
+    if (edit.cursor == length) {
+      if (length >= kMaxKeyboardLine) return KeyOutcome::kBell;
+      edit.line.push_back(kBlank);
+    }
+    MoveTo(edit, edit.cursor + 1);
+    return KeyOutcome::kEdited;
+  }
+  if (key == keys::kCtrlLeft) {
+    std::size_t at = edit.cursor;
+    while (at > 0 && !IsWordCharacter(edit.line[at - 1])) --at;
+    while (at > 0 && IsWordCharacter(edit.line[at - 1])) --at;
+    MoveTo(edit, at);
+    return KeyOutcome::kEdited;
+  }
+  if (key == keys::kCtrlRight) {
+    std::size_t at = edit.cursor;
+    while (at < length && IsWordCharacter(edit.line[at])) ++at;
+    while (at < length && !IsWordCharacter(edit.line[at])) ++at;
+    MoveTo(edit, at);
+    return KeyOutcome::kEdited;
+  }
+  if (key == keys::kHome) {
+    MoveTo(edit, 0);
+    return KeyOutcome::kEdited;
+  }
+  if (key == keys::kEnd) {
+    MoveTo(edit, length);
+    return KeyOutcome::kEdited;
+  }
+  if (key == keys::kDelete) {
+    if (edit.cursor < length) edit.line.erase(edit.cursor, 1);
+    return KeyOutcome::kEdited;
+  }
+  if (key == keys::kCtrlEnd) {
+    edit.line.erase(edit.cursor);
+    edit.insert = false;
+    return KeyOutcome::kEdited;
+  }
+  if (IsFunctionKey(key)) return KeyOutcome::kEdited;  // function keys do nothing
+  if (key.is_character() && key.code() >= 0x20) {
+    return EnterCharacters(edit, static_cast<char>(key.code()), 1);
+  }
+  return KeyOutcome::kBell;  // control characters and the other extended keys
 }
 
 // ---------------------------------------------------------------------------

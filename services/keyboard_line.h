@@ -4,19 +4,19 @@
 // at row 24), in the colour in effect, and the screen always shows the line as
 // edited so far.
 //
-// Keys (as the console gives them): a character key (20h-FFh) enters its
-// character, replacing the one under the cursor (overwrite mode, the mode at
-// the start) or inserted before it (insert mode); Ins switches the mode;
-// Left, Right (at the end: enters a blank), Ctrl-Left, Ctrl-Right (by words
-// of ASCII letters and digits), Home, End move; Backspace deletes before the
-// cursor (at the start: under it); Del deletes under the cursor; Tab enters
-// blanks until the cursor stands at a multiple of 8 characters; Ctrl-End
-// erases to the end; Esc erases the line; Enter, or the end of piped input,
-// ends the line; Ctrl-C (key 3) or Ctrl-Break (0, 0) breaks it off. Left,
-// Right, Ctrl-Left, Ctrl-Right, Home, End, Ctrl-End, Esc and Enter switch
-// insert mode off. F1-F12 are ignored; every other key sounds the bell, and
-// so does a key that would make the line longer than 255 characters (which
-// then has no other effect).
+// Keys: a character key (20h-FFh) enters its character, replacing the one
+// under the cursor (overwrite mode, the mode at the start) or inserted before
+// it (insert mode); Ins switches the mode; Left, Right (at the end: enters a
+// blank), Ctrl-Left, Ctrl-Right (by words of ASCII letters and digits), Home,
+// End move; Backspace deletes before the cursor (at the start: under it); Del
+// deletes under the cursor; Tab enters blanks until the cursor stands at a
+// multiple of 8 characters; Ctrl-End erases to the end; Esc erases the line;
+// Enter, or the end of piped input, ends the line; Ctrl-C or Ctrl-Break
+// breaks it off. Left, Right, Ctrl-Left, Ctrl-Right, Home, End, Ctrl-End, Esc
+// and Enter switch insert mode off. F1-F12 are ignored; every other key (the
+// other control characters and extended keys, Alt and a letter among them)
+// sounds the bell, and so does a key that would make the line longer than
+// 255 characters (which then has no other effect).
 #ifndef QUIVSORT_SERVICES_KEYBOARD_LINE_H_
 #define QUIVSORT_SERVICES_KEYBOARD_LINE_H_
 

@@ -13,20 +13,33 @@
 namespace quiv {
 namespace {
 
-Text Scan(int code) { return Text{'\0', static_cast<char>(code)}; }
+using namespace keys;
+const Key kIns = kInsert, kDel = kDelete, kPgUp = kPageUp, kPgDn = kPageDown;
 
-const Text kLeft = Scan(75), kRight = Scan(77), kHome = Scan(71), kEnd = Scan(79);
-const Text kIns = Scan(82), kDel = Scan(83), kCtrlLeft = Scan(115), kCtrlRight = Scan(116);
-const Text kCtrlEnd = Scan(117), kUp = Scan(72), kDown = Scan(80), kPgUp = Scan(73);
-const Text kPgDn = Scan(81), kCtrlHome = Scan(119), kF1 = Scan(59), kF10 = Scan(68);
-const Text kF11 = Scan(133), kF12 = Scan(134), kCtrlBreak = Scan(0);
-const Text kBackspace = "\b", kTab = "\t", kEsc = "\x1b", kEnter = "\r", kCtrlC = "\x03";
+// What a test types: a run of character keys, or one key.
+struct Typed {
+  Typed(const char* typed_run) : run(typed_run) {}
+  Typed(Text typed_run) : run(std::move(typed_run)) {}
+  Typed(Key typed_key) : key(typed_key) {}
+  Text run;
+  Key key;
+};
+
+void Queue(ScriptedBackend& backend, const std::vector<Typed>& typed) {
+  for (const Typed& each : typed) {
+    if (each.key.none()) {
+      backend.Type(each.run);
+    } else {
+      backend.TypeKey(each.key);
+    }
+  }
+}
 
 // Records where the console's cursor stands each time the line waits for a
 // key.
 class RecordingBackend : public ScriptedBackend {
  public:
-  Text WaitLineKey() override {
+  Key WaitLineKey() override {
     if (screen != nullptr) cursors.emplace_back(screen->row(), screen->column());
     return ScriptedBackend::WaitLineKey();
   }
@@ -38,15 +51,7 @@ class KeyboardLineTest : public ::testing::Test {
  protected:
   KeyboardLineTest() { backend_.screen = &console_.screen(); }
 
-  void Keys(const std::vector<Text>& keys) {
-    for (const Text& key : keys) {
-      if (key.size() == 1 || (key.size() == 2 && key[0] == '\0')) {
-        backend_.TypeKey(key);
-      } else {
-        backend_.Type(key);  // a run of character keys
-      }
-    }
-  }
+  void Keys(const std::vector<Typed>& typed) { Queue(backend_, typed); }
 
   std::optional<Text> Read(const Text& prompt = "P") { return ReadKeyboardLine(console_, prompt); }
 
@@ -133,7 +138,7 @@ TEST_F(KeyboardLineTest, FailingInputIsAnErrorNotAnAnswer) {
 TEST_F(KeyboardLineTest, EditingKeys) {
   struct Case {
     const char* what;
-    std::vector<Text> keys;
+    std::vector<Typed> keys;
     Text shown;  // row 1 after the prompt "P? "
     int bells;
   };
@@ -171,18 +176,15 @@ TEST_F(KeyboardLineTest, EditingKeys) {
       {"esc", {"abcdef", kEsc, "d"}, "d", 0},
       {"enter inside the line", {"abc", kHome}, "abc", 0},
       {"function keys ignored", {"a", kF1, kF10, kF11, kF12, "b"}, "ab", 0},
-      {"other keys ring", {"a", kUp, kDown, kPgUp, kPgDn, kCtrlHome, "\x01", Text(1, '\0'), "b"}, "ab", 7},
+      {"other keys ring",
+       {"a", kUp, kDown, kPgUp, kPgDn, kCtrlHome, kShiftTab, kCtrl2, "\x01", Key::Character(0),
+        Key::Character(10), "b"},
+       "ab", 10},
   };
   for (const Case& c : cases) {
     RecordingBackend backend;
     Console console(backend, backend);
-    for (const Text& key : c.keys) {
-      if (key.size() == 1 || (key.size() == 2 && key[0] == '\0')) {
-        backend.TypeKey(key);
-      } else {
-        backend.Type(key);
-      }
-    }
+    Queue(backend, c.keys);
     backend.TypeKey(kEnter);
     Text answer = c.shown;
     while (!answer.empty() && answer.front() == ' ') answer.erase(0, 1);
@@ -277,7 +279,7 @@ TEST_F(KeyboardLineTest, LineErasedAfterScrollingEndsBelowThePrompt) {
 }
 
 TEST_F(KeyboardLineTest, CtrlCBreaksOff) {
-  for (const Text& key : {kCtrlC, kCtrlBreak}) {
+  for (const Key key : {kCtrlC, kCtrlBreak}) {
     RecordingBackend backend;
     Console console(backend, backend);
     backend.Type("abc");

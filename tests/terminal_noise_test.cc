@@ -50,13 +50,12 @@ std::string Noise(std::mt19937& random, std::size_t pieces) {
 
 // The keys the decoder makes of `bytes`, fed in reads of random length with
 // a pause after some of them.
-std::vector<Text> Decode(std::mt19937& random, const std::string& bytes) {
+std::vector<Key> Decode(std::mt19937& random, const std::string& bytes) {
   KeyDecoder decoder;
-  std::vector<Text> keys;
+  std::vector<Key> keys;
   auto take = [&] {
-    while (std::optional<Text> key = decoder.Next()) {
-      EXPECT_TRUE(key->size() == 1 || (key->size() == 2 && (*key)[0] == '\0'))
-          << "a malformed key of " << key->size() << " bytes";
+    while (std::optional<Key> key = decoder.Next()) {
+      EXPECT_FALSE(key->none()) << "a decoded key that is no key";
       keys.push_back(*key);
     }
   };
@@ -83,9 +82,9 @@ TEST(TerminalNoiseTest, AnyBytesMakeWellFormedKeysAndAnyKeysABoundedAnswer) {
   int answers = 0, breaks = 0;
   for (int round = 0; round < 300; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    const std::vector<Text> keys = Decode(random, Noise(random, 50 + round * 3));
+    const std::vector<Key> keys = Decode(random, Noise(random, 50 + round * 3));
     ScriptedBackend backend;
-    for (const Text& key : keys) backend.TypeKey(key);
+    for (const Key key : keys) backend.TypeKey(key);
     Console console(backend, backend);
     console.ClearScreen();
     console.MoveCursor(1 + round % 25, 1 + round % 80);
@@ -120,13 +119,13 @@ TEST(TerminalNoiseTest, ANoisyAnswerToTheListingPromptChangesNoCatalogue) {
     WriteFile(dir / "volmark.dat", original);
     // No slash is typed, so that whatever name results lies in the scratch
     // directory.
-    std::vector<Text> keys;
-    for (const Text& key : Decode(random, Noise(random, 30))) {
-      if (key != "/") keys.push_back(key);
+    std::vector<Key> keys;
+    for (const Key key : Decode(random, Noise(random, 30))) {
+      if (key != Key::Character('/')) keys.push_back(key);
     }
-    keys.push_back("\r");
+    keys.push_back(keys::kEnter);
     ScriptedBackend backend;
-    for (const Text& key : keys) backend.PipeKey(key);
+    for (const Key key : keys) backend.PipeKey(key);
     Console console(backend, backend);
     PosixFileSystem file_system;
     const int exit_code =

@@ -1,5 +1,5 @@
-// keycodes: shows the key text of every key pressed, as its character codes
-// ("27" for Esc, "0 59" for F1), one key a line, through the program's own
+// keycodes: shows every key pressed as its codes ("27" for Esc, "0 59" for
+// F1, "0 45" for Alt-X), one key a line, through the program's own
 // console, display and keys. For checking key decoding and drawing on a real
 // terminal.
 //
@@ -23,15 +23,6 @@
 #include "services/run_time_error.h"
 
 namespace {
-
-std::string Codes(const quiv::Text& key) {
-  std::string line;
-  for (unsigned char byte : key) {
-    if (!line.empty()) line += ' ';
-    line += std::to_string(byte);
-  }
-  return line;
-}
 
 bool IsControlCode(int byte) {
   return byte == 7 || byte == 9 || byte == 10 || byte == 11 || byte == 12 || byte == 13 ||
@@ -102,7 +93,7 @@ int main(int argc, char** argv) {
     console.PrintLine("keycodes: waiting for keys");
   }
   for (long seen = 0; count < 0 || seen < count; ++seen) {
-    quiv::Text key;
+    quiv::Key key;
     try {
       key = console.WaitLineKey();
     } catch (const quiv::RunTimeError& error) {
@@ -110,8 +101,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "keycodes: %s\n", error.what());
       break;
     }
-    if (key.empty()) break;
-    const std::string line = Codes(key);
+    if (key.none()) break;
+    const std::string line = quiv::CodesOf(key);
     if (!fill && !glyphs) console.PrintLine(line);
     if (log_fd >= 0) {
       const std::string logged = line + "\n";

@@ -5,9 +5,8 @@
 //   - as raw bytes from a terminal, cut into reads at arbitrary points with
 //     pauses between some of them, through the key decoder, whose keys then
 //     go to the keyboard line.
-// Nothing may crash or raise; every key decoded is one character or 00h and
-// a scan code; the answer is at most 255 bytes; the cursor stays on the
-// screen.
+// Nothing may crash or raise; every key decoded is a key (never no key); the
+// answer is at most 255 bytes; the cursor stays on the screen.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -51,10 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quiv::ScriptedBackend backend;
     for (std::size_t i = 0; i < size; ++i) {
       if (bytes[i] == '\0' && i + 1 < size) {
-        backend.TypeKey(bytes.substr(i, 2));
+        backend.TypeKey(quiv::Key::Extended(data[i + 1]));
         ++i;
       } else {
-        backend.TypeKey(bytes.substr(i, 1));
+        backend.TypeKey(quiv::Key::Character(data[i]));
       }
     }
     CheckLine(backend);
@@ -67,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quiv::KeyDecoder decoder;
     quiv::ScriptedBackend backend;
     auto take_keys = [&] {
-      while (std::optional<quiv::Text> key = decoder.Next()) {
-        Check(key->size() == 1 || (key->size() == 2 && (*key)[0] == '\0'));
+      while (std::optional<quiv::Key> key = decoder.Next()) {
+        Check(!key->none());
         backend.TypeKey(*key);
       }
     };

@@ -1,41 +1,47 @@
 #include "tests/support/scripted_backend.h"
 
-#include "services/run_time_error.h"
-
 namespace quiv {
 
 void ScriptedBackend::Type(const Text& bytes) {
-  for (char byte : bytes) keys_.push_back(Text(1, byte));
+  for (char byte : bytes) typed_.push_back(ByteKey(static_cast<std::uint8_t>(byte)));
 }
 
-void ScriptedBackend::TypeKey(const Text& key) { keys_.push_back(key); }
-
-void ScriptedBackend::TypeScan(int scan_code) {
-  keys_.push_back(Text{'\0', static_cast<char>(scan_code)});
+int ScriptedBackend::Bytes::NextByte(std::string* cause) {
+  if (bytes_.empty()) {
+    if (failure_.empty()) return kEnded;
+    *cause = failure_;
+    return kFailed;
+  }
+  const auto byte = static_cast<unsigned char>(bytes_.front());
+  bytes_.pop_front();
+  return byte;
 }
 
-void ScriptedBackend::Pipe(const Text& bytes) {
-  for (char byte : bytes) piped_.push_back(Text(1, byte));
-}
-
-Text ScriptedBackend::PollKey() {
+Key ScriptedBackend::PollKey() {
   ++polls_;
   if (before_poll_) before_poll_();
-  if (keys_.empty()) return Text();
-  Text key = keys_.front();
-  keys_.pop_front();
+  if (typed_.empty()) return Key();
+  const Key key = typed_.front();
+  typed_.pop_front();
   return key;
 }
 
-Text ScriptedBackend::WaitKey() {
-  std::deque<Text>& queue = keys_.empty() ? piped_ : keys_;
-  if (queue.empty()) {
-    if (!failure_.empty()) Fail(failure_);
-    return Text();
-  }
-  Text key = queue.front();
+Key ScriptedBackend::TakeQueued() {
+  std::deque<Key>& queue = typed_.empty() ? piped_keys_ : typed_;
+  if (queue.empty()) return Key();
+  const Key key = queue.front();
   queue.pop_front();
   return key;
+}
+
+Key ScriptedBackend::WaitKey() {
+  const Key key = TakeQueued();
+  return key.none() ? piped_.WaitKey() : key;
+}
+
+Key ScriptedBackend::WaitLineKey() {
+  const Key key = TakeQueued();
+  return key.none() ? piped_.WaitLineKey() : key;
 }
 
 }  // namespace quiv

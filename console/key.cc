@@ -1,0 +1,80 @@
+#include "console/key.h"
+
+#include <cstring>
+#include <ostream>
+
+namespace quiv {
+
+namespace {
+
+// The letters of the PC keyboard's three letter rows and the scan code of
+// each row's first key.
+struct LetterRow {
+  const char* letters;
+  std::uint8_t first_scan_code;
+};
+constexpr LetterRow kLetterRows[] = {{"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}};
+
+constexpr std::uint8_t kAltOne = 120;  // Alt-1 to Alt-9, then Alt-0
+
+}  // namespace
+
+Text Key::ToText() const {
+  switch (kind_) {
+    case Kind::kCharacter:
+      return Text(1, static_cast<char>(code_));
+    case Kind::kExtended:
+      return Text{'\0', static_cast<char>(code_)};
+    case Kind::kNone:
+      break;
+  }
+  return Text();
+}
+
+bool IsFunctionKey(Key key) {
+  return (key.is_extended() && key.code() >= keys::kF1.code() && key.code() <= keys::kF10.code()) ||
+         key == keys::kF11 || key == keys::kF12;
+}
+
+Key ByteKey(std::uint8_t byte) {
+  switch (byte) {
+    case 0x00:
+      return keys::kCtrl2;
+    case 0x7F:
+    case 0x08:
+      return keys::kBackspace;
+    case 0x0A:
+    case 0x0D:
+      return keys::kEnter;
+    default:
+      return Key::Character(byte);
+  }
+}
+
+std::optional<Key> AltKey(char c) {
+  if (c >= '1' && c <= '9') return Key::Extended(static_cast<std::uint8_t>(kAltOne + (c - '1')));
+  if (c == '0') return Key::Extended(kAltOne + 9);
+  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (c < 'a' || c > 'z') return std::nullopt;
+  for (const LetterRow& row : kLetterRows) {
+    if (const char* at = std::strchr(row.letters, c)) {
+      return Key::Extended(static_cast<std::uint8_t>(row.first_scan_code + (at - row.letters)));
+    }
+  }
+  return std::nullopt;
+}
+
+std::string CodesOf(Key key) {
+  std::string codes;
+  for (unsigned char byte : key.ToText()) {
+    if (!codes.empty()) codes += ' ';
+    codes += std::to_string(byte);
+  }
+  return codes;
+}
+
+void PrintTo(Key key, std::ostream* out) {
+  *out << (key.none() ? std::string("no key") : "key " + CodesOf(key));
+}
+
+}  // namespace quiv
