@@ -226,9 +226,12 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes, bool final) co
   }
   const char introducer = bytes[1];
   if (introducer != '[' && introducer != 'O') {
-    // Esc followed by another key (or another Esc): the Esc stands alone.
+    // Esc and a letter or digit together is what a terminal sends for Alt
+    // and that key; Esc followed by anything else stands alone.
+    if (std::optional<Key> alt = AltKey(introducer)) return {Step::kKey, 2, *alt};
     return {Step::kKey, 1, keys::kEsc};
   }
+  if (introducer == 'O' && bytes.size() == 2 && final) return {Step::kKey, 2, *AltKey('O')};
 
   // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
   if (introducer == '[' && bytes.size() >= 3 && bytes[2] == '[') {

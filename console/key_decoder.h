@@ -8,7 +8,9 @@
 //
 // Function, cursor and editing keys become the named extended keys (with
 // their Ctrl forms where those have keys of their own; other modifiers give
-// the plain key). Single bytes are keys by ByteKey. UTF-8 characters give the
+// the plain key). Single bytes are keys by ByteKey. Esc directly followed by
+// a letter or digit, in the same bytes, is Alt and that character (AltKey);
+// Esc followed by anything else stands alone. UTF-8 characters give the
 // character key of their code page 437 code; characters the code page lacks,
 // bytes that are not valid UTF-8 and unknown escape sequences are dropped.
 #ifndef QUIVSORT_CONSOLE_KEY_DECODER_H_
@@ -48,8 +50,9 @@ class KeyDecoder {
   // with no more bytes, the reader calls Expire().
   bool HoldsPartial() const { return !buffer_.empty(); }
 
-  // The pause has ended what is held: a lone Esc becomes the key Esc; an
-  // unfinished escape sequence or UTF-8 character is dropped. The keys
+  // The pause has ended what is held: a lone Esc becomes the key Esc, Esc
+  // and O Alt-O; an unfinished escape sequence or UTF-8 character is
+  // dropped. The keys
   // made are returned by Next().
   void Expire();
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/key_decoder.h"
 #include "console/screen_text.h"
 #include "tests/support/scripted_backend.h"
 #include "services/run_time_error.h"
@@ -15,6 +16,7 @@ namespace {
 
 using namespace keys;
 const Key kIns = kInsert, kDel = kDelete, kPgUp = kPageUp, kPgDn = kPageDown;
+const Key kAltX = *AltKey('x');
 
 // What a test types: a run of character keys, or one key.
 struct Typed {
@@ -178,8 +180,8 @@ TEST_F(KeyboardLineTest, EditingKeys) {
       {"function keys ignored", {"a", kF1, kF10, kF11, kF12, "b"}, "ab", 0},
       {"other keys ring",
        {"a", kUp, kDown, kPgUp, kPgDn, kCtrlHome, kShiftTab, kCtrl2, "\x01", Key::Character(0),
-        Key::Character(10), "b"},
-       "ab", 10},
+        Key::Character(10), kAltX, "b"},
+       "ab", 11},
   };
   for (const Case& c : cases) {
     RecordingBackend backend;
@@ -195,6 +197,25 @@ TEST_F(KeyboardLineTest, EditingKeys) {
     EXPECT_EQ(console.screen().row(), 2) << c.what;
     EXPECT_EQ(console.screen().column(), 1) << c.what;
   }
+}
+
+// A terminal sends Alt and a letter as Esc and the letter together: that is
+// one key, refused with the bell, not an Esc that erases the line. A pipe
+// has no Alt: its Esc byte is Esc.
+TEST_F(KeyboardLineTest, AltAndALetterRingsWhereAPipedEscErases) {
+  const std::string sent = "lis\x1bxt.txt\r";
+  KeyDecoder decoder;
+  decoder.Feed(sent);
+  while (std::optional<Key> key = decoder.Next()) backend_.TypeKey(*key);
+  EXPECT_EQ(Read(), "list.txt");
+  EXPECT_EQ(backend_.bells(), 1);
+  EXPECT_EQ(RowTrimmed(screen(), 1), "P? list.txt");
+
+  RecordingBackend piped;
+  Console console(piped, piped);
+  piped.Pipe(sent);
+  EXPECT_EQ(ReadKeyboardLine(console, "P"), "xt.txt");
+  EXPECT_EQ(piped.bells(), 0);
 }
 
 TEST_F(KeyboardLineTest, CursorFollowsTheEditPosition) {
