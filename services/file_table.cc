@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "services/host_path.h"
 #include "services/owned_descriptor.h"
+#include "services/record_slot.h"
 #include "services/run_time_error.h"
 
 namespace quiv {
@@ -18,7 +20,6 @@ namespace {
 constexpr int kFirstNumber = 1;
 constexpr int kLastNumber = 255;
 constexpr std::size_t kOutputBlock = 512;
-constexpr std::size_t kLengthWord = 2;
 constexpr std::int64_t kLargestOffset = 0xFFFFFFFFLL;  // offsets are 32-bit
 constexpr mode_t kNewFileMode = 0666;                  // less the umask
 
@@ -184,26 +185,23 @@ void FileTable::ReadRecord(int number, std::int32_t record, Text& text) {
   const std::int64_t offset = SlotOffset(number, record, file.record_length);
   if (file.access == FileAccess::kWriteOnly) Fail(FileLabel(number) + " is open for writing only");
 
-  // The whole slot in one read; what the file lacks stays 00h.
+  // The whole slot in one read; what the file lacks reads as 00h.
   const std::int64_t room = file.record_length;
   const std::size_t size = static_cast<std::size_t>(std::clamp<std::int64_t>(
-      room, kLengthWord, kLengthWord + std::numeric_limits<std::uint16_t>::max()));
+      room, kLengthWordSize, kLengthWordSize + std::numeric_limits<std::uint16_t>::max()));
   SlotBuffer buffer(size);
   char* slot = buffer.data();
   const ssize_t got = file_system_.Pread(file.fd, slot, size, static_cast<off_t>(offset));
   if (got < 0) Fail(Cause(FileLabel(number) + ": cannot read record " + std::to_string(record)));
-  const std::size_t have = static_cast<std::size_t>(got);
-  if (have < size) std::memset(slot + have, 0, size - have);
+  const std::string_view held(slot, static_cast<std::size_t>(got));
 
-  const std::int64_t length =
-      static_cast<unsigned char>(slot[0]) | (static_cast<unsigned char>(slot[1]) << 8);
-  if (length > room - static_cast<std::int64_t>(kLengthWord)) {
+  const std::int64_t length = RecordSlotLength(held);
+  if (length > room - static_cast<std::int64_t>(kLengthWordSize)) {
     Fail(FileLabel(number) + ": record " + std::to_string(record) + " has length word " +
          std::to_string(length));
   }
   CheckTextLength(static_cast<std::size_t>(length));
-  file.end_of_file = got < static_cast<ssize_t>(kLengthWord) + length;
-  text.assign(slot + kLengthWord, static_cast<std::size_t>(length));
+  file.end_of_file = DecodeRecordSlot(held, static_cast<std::size_t>(length), text);
 }
 
 void FileTable::WriteRecord(int number, std::int32_t record, const Text& text) {
@@ -211,7 +209,7 @@ void FileTable::WriteRecord(int number, std::int32_t record, const Text& text) {
   if (file.kind != OpenFile::Kind::kRecord) Fail(FileLabel(number) + " is not a record file");
   const std::int64_t offset = SlotOffset(number, record, file.record_length);
   if (static_cast<std::int64_t>(text.size()) >
-      static_cast<std::int64_t>(file.record_length) - static_cast<std::int64_t>(kLengthWord)) {
+      static_cast<std::int64_t>(file.record_length) - static_cast<std::int64_t>(kLengthWordSize)) {
     Fail(FileLabel(number) + ": record text of " + std::to_string(text.size()) +
          " bytes does not fit a slot of " + std::to_string(file.record_length));
   }
@@ -221,12 +219,9 @@ void FileTable::WriteRecord(int number, std::int32_t record, const Text& text) {
   if (file.access == FileAccess::kReadOnly) Fail(FileLabel(number) + " is open for reading only");
 
   // The length word and the text in one write.
-  const std::size_t total = kLengthWord + text.size();
-  SlotBuffer buffer(total);
+  SlotBuffer buffer(kLengthWordSize + text.size());
   char* bytes = buffer.data();
-  bytes[0] = static_cast<char>(text.size() & 0xFF);
-  bytes[1] = static_cast<char>((text.size() >> 8) & 0xFF);
-  std::memcpy(bytes + kLengthWord, text.data(), text.size());
+  const std::size_t total = EncodeRecordSlot(text, bytes);
   const ssize_t put = file_system_.Pwrite(file.fd, bytes, total, static_cast<off_t>(offset));
   if (put != static_cast<ssize_t>(total)) {
     const std::string cause =

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/support/faulty_file_system.h"
+#include "services/record_slot.h"
 #include "services/run_time_error.h"
 
 namespace quiv {
@@ -116,6 +117,35 @@ TEST_F(FileTableTest, ASlotCutByTheEndOfTheFileReadsZeroBytes) {
   files_.OpenRecordFile(2, Name("ONE"), 80);
   EXPECT_EQ(files_.ReadRecord(2, 2), std::string(5, '\0'));
   EXPECT_TRUE(files_.EndOfFile(2));
+}
+
+// The check that a file still holds what a record read gave, which a run
+// makes on the backup's bytes, agrees with the reads themselves: also where
+// the end of the file cuts a slot.
+TEST_F(FileTableTest, TheSlotCheckAgreesWithEveryRecordRead) {
+  const std::string full = Slot("HEADER") + std::string(72, ' ');
+  const std::string files[] = {
+      full + Slot("ABC"),                                  // a short last slot
+      full + Slot("ABCDEF").substr(0, 5),                  // cut in the text
+      full + std::string("\x04\0AB\0", 5),                 // cut where the text holds 00h
+      full + "\x03",                                       // cut in the length word
+      full + std::string(80, '\0') + Slot(std::string(78, 'y')),
+  };
+  for (const std::string& bytes : files) {
+    Put("CAT", bytes);
+    files_.OpenRecordFile(1, Name("CAT"), 80);
+    for (std::int32_t record = 1; record <= 4; ++record) {
+      const Text text = files_.ReadRecord(1, record);
+      EXPECT_TRUE(RecordSlotReadsAs(bytes, record, 80, text)) << record;
+      EXPECT_FALSE(RecordSlotReadsAs(bytes, record, 80, text + "x")) << record;
+      if (!text.empty()) {
+        Text changed = text;
+        changed.back() = static_cast<char>(changed.back() ^ 1);
+        EXPECT_FALSE(RecordSlotReadsAs(bytes, record, 80, changed)) << record;
+      }
+    }
+    files_.CloseFile(1);
+  }
 }
 
 TEST_F(FileTableTest, RecordNumbersOutsideTheFileRaise) {
