@@ -1,19 +1,27 @@
 // Writes a sample catalogue file: a control header and a few hundred entries
 // with realistic names (some of them equal), amounts, band codes and a few
-// records marked deleted.
+// records marked deleted. Every record text is 78 bytes long, so that each
+// fills its slot and the file is exactly 80 bytes a record. The file is
+// written as a record file of the program's own.
 //
 //   make_sample_catalogue PATH [ENTRIES [SEED [NAMES]]]
 //
 // NAMES chooses the names: "sample" (the default, realistic and some of
 // them equal), "distinct" (every name different) or "equal" (all the same).
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "catalog/run_files.h"
+#include "services/file_system.h"
+#include "services/file_table.h"
+#include "services/run_time_error.h"
 
 namespace {
 
@@ -31,16 +39,6 @@ const std::vector<std::string> kWords = {
 std::string Fit(std::string text, std::size_t width) {
   text.resize(width, ' ');
   return text;
-}
-
-void WriteRecord(std::ofstream& out, const std::string& text) {
-  const std::uint16_t length = static_cast<std::uint16_t>(text.size());
-  char word[2] = {static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)};
-  out.write(word, 2);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  // Every slot but the last is filled out to 80 bytes.
-  std::string pad(78 - text.size(), '\0');
-  out.write(pad.data(), static_cast<std::streamsize>(pad.size()));
 }
 
 }  // namespace
@@ -66,49 +64,62 @@ int main(int argc, char** argv) {
     return list[std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(random)];
   };
 
-  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  if (!out) {
+  quiv::PosixFileSystem file_system;
+  quiv::FileTable files(file_system);
+  const int fd = file_system.Open(argv[1], O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
     return 1;
   }
-  // The control header: mark, record count, second count, amount total,
-  // carried value and the reference text.
-  std::string header(78, ' ');
-  header.replace(0, 3, "\xB0\xB0\xB0");
-  header.replace(3, 5, Fit(" " + std::to_string(entries + 1), 5));
-  header.replace(9, 5, " 0   ");
-  header.replace(17, 1, "0");
-  header.replace(28, 4, " 12 ");
-  header.replace(32, 44, "<-----QUIV Control Header - Reference only..");
-  WriteRecord(out, header);
+  constexpr int kFile = quiv::kCatalogueFile;
+  std::int32_t written = 0;
+  auto write_record = [&](const std::string& text) { files.WriteRecord(kFile, ++written, text); };
+  try {
+    files.AdoptRecordFile(kFile, fd, argv[1], quiv::kSlotLength, quiv::FileAccess::kWriteOnly);
+    // The control header: mark, record count, second count, amount total,
+    // carried value and the reference text.
+    std::string header(78, ' ');
+    header.replace(0, 3, "\xB0\xB0\xB0");
+    header.replace(3, 5, Fit(" " + std::to_string(entries + 1), 5));
+    header.replace(9, 5, " 0   ");
+    header.replace(17, 1, "0");
+    header.replace(28, 4, " 12 ");
+    header.replace(32, 44, "<-----QUIV Control Header - Reference only..");
+    write_record(header);
 
-  for (int i = 0; i < entries; ++i) {
-    std::string name = pick(kFirst);
-    const std::string second = pick(kSecond);
-    if (!second.empty()) name += " " + second;
-    if (names == "equal") name = "ATLAS VOL 1";
-    // A number in base 26 behind a letter of the sample's name: distinct.
-    if (names == "distinct") {
-      name = name.substr(0, 1);
-      for (int n = i, digits = 0; digits < 4; n /= 26, ++digits) name += static_cast<char>('A' + n % 26);
-      std::shuffle(name.begin() + 1, name.end(), random);
-      name += std::to_string(i);
+    for (int i = 0; i < entries; ++i) {
+      std::string name = pick(kFirst);
+      const std::string second = pick(kSecond);
+      if (!second.empty()) name += " " + second;
+      if (names == "equal") name = "ATLAS VOL 1";
+      // A number in base 26 behind a letter of the sample's name: distinct.
+      if (names == "distinct") {
+        name = name.substr(0, 1);
+        for (int n = i, digits = 0; digits < 4; n /= 26, ++digits) {
+          name += static_cast<char>('A' + n % 26);
+        }
+        std::shuffle(name.begin() + 1, name.end(), random);
+        name += std::to_string(i);
+      }
+      const int amount = std::uniform_int_distribution<int>(0, 4)(random) == 0
+                             ? 0
+                             : std::uniform_int_distribution<int>(1, 25000)(random);
+      const int band = std::uniform_int_distribution<int>(0, 9)(random) < 6
+                           ? std::uniform_int_distribution<int>(1, 9)(random)
+                           : std::uniform_int_distribution<int>(10, 999)(random);
+      std::string record = Fit(name, 12);          // columns 1-12: the name
+      record += "  ";                              // columns 13-14
+      record += Fit(amount ? std::to_string(amount) : "", 9);   // 15-23: amount
+      record += Fit(std::to_string(band), 3);      // 24-26: band code
+      record += " " + pick(kWords) + ", " + pick(kWords);
+      record = Fit(record, 75);
+      const bool deleted = std::uniform_int_distribution<int>(0, 24)(random) == 0;
+      record += deleted ? "\xB1\xB1\xB1" : "   ";  // 76-78: the delete mark
+      write_record(record);
     }
-    const int amount = std::uniform_int_distribution<int>(0, 4)(random) == 0
-                           ? 0
-                           : std::uniform_int_distribution<int>(1, 25000)(random);
-    const int band = std::uniform_int_distribution<int>(0, 9)(random) < 6
-                         ? std::uniform_int_distribution<int>(1, 9)(random)
-                         : std::uniform_int_distribution<int>(10, 999)(random);
-    std::string record = Fit(name, 12);          // columns 1-12: the name
-    record += "  ";                              // columns 13-14
-    record += Fit(amount ? std::to_string(amount) : "", 9);   // 15-23: amount
-    record += Fit(std::to_string(band), 3);      // 24-26: band code
-    record += " " + pick(kWords) + ", " + pick(kWords);
-    record = Fit(record, 75);
-    const bool deleted = std::uniform_int_distribution<int>(0, 24)(random) == 0;
-    record += deleted ? "\xB1\xB1\xB1" : "   ";  // 76-78: the delete mark
-    WriteRecord(out, record);
+    files.CloseFile(kFile);
+  } catch (const quiv::RunTimeError&) {
+    return 1;
   }
-  return out.good() ? 0 : 1;
+  return 0;
 }

@@ -1,36 +1,53 @@
 // Prints the records of a catalogue file, one line each, with their record
-// numbers: a quick look at what a sort run left behind.
+// numbers: a quick look at what a sort run left behind. The file is read as
+// a record file of the program's own, read-only; a slot that the end of the
+// file cuts short shows the bytes the file holds of it.
 //
 //   show_catalogue PATH [FIRST [LAST]]
+#include <fcntl.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "catalog/run_files.h"
 #include "services/code_page.h"
+#include "services/file_system.h"
+#include "services/file_table.h"
+#include "services/record_slot.h"
+#include "services/run_time_error.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s PATH [FIRST [LAST]]\n", argv[0]);
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
+  quiv::PosixFileSystem file_system;
+  quiv::FileTable files(file_system);
+  const int fd = file_system.Open(argv[1], O_RDONLY, 0);
+  if (fd < 0) {
     std::fprintf(stderr, "cannot read %s\n", argv[1]);
     return 1;
   }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const long first = argc > 2 ? std::atol(argv[2]) : 1;
   const long last = argc > 3 ? std::atol(argv[3]) : 1L << 30;
-  for (long record = first; record <= last; ++record) {
-    const std::size_t offset = static_cast<std::size_t>(record - 1) * 80;
-    if (offset + 2 > bytes.size()) break;
-    const unsigned length = static_cast<unsigned char>(bytes[offset]) |
-                            (static_cast<unsigned char>(bytes[offset + 1]) << 8);
-    std::string text = bytes.substr(offset + 2, length > 78 ? 78 : length);
-    std::printf("%5ld  %s\n", record, quiv::GlyphsToUtf8(text).c_str());
+  constexpr int kFile = quiv::kCatalogueFile;
+  try {
+    files.AdoptRecordFile(kFile, fd, argv[1], quiv::kSlotLength, quiv::FileAccess::kReadOnly);
+    const std::int64_t size = files.FileLength(kFile);
+    quiv::Text text;
+    for (long record = first; record >= 1 && record <= last; ++record) {
+      const std::int64_t offset = static_cast<std::int64_t>(record - 1) * quiv::kSlotLength;
+      const std::int64_t text_offset = offset + static_cast<std::int64_t>(quiv::kLengthWordSize);
+      if (text_offset > size) break;
+      files.ReadRecord(kFile, static_cast<std::int32_t>(record), text);
+      if (files.EndOfFile(kFile)) text.resize(static_cast<std::size_t>(size - text_offset));
+      std::printf("%5ld  %s\n", record, quiv::GlyphsToUtf8(text).c_str());
+    }
+  } catch (const quiv::RunTimeError& error) {
+    std::fprintf(stderr, "show_catalogue: %s\n", error.what());
+    return 1;
   }
   return 0;
 }
