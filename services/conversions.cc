@@ -38,11 +38,6 @@ long double RoundedWithin(long double value, long double low, long double high,
 
 }  // namespace
 
-std::int16_t ToInt16(long double value) {
-  return static_cast<std::int16_t>(
-      RoundedWithin(value, -32768.0L, 32767.0L, "value outside the 16-bit integer range"));
-}
-
 std::int32_t ToInt32(long double value) {
   return static_cast<std::int32_t>(RoundedWithin(value, -2147483648.0L, 2147483647.0L,
                                                  "value outside the 32-bit integer range"));

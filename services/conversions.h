@@ -9,9 +9,6 @@
 
 namespace quiv {
 
-// Nearest 16-bit integer, ties to even; raises outside -32768..32767.
-std::int16_t ToInt16(long double value);
-
 // Nearest 32-bit integer, ties to even; raises outside the 32-bit range.
 std::int32_t ToInt32(long double value);
 

@@ -24,14 +24,10 @@ TEST(ConversionsTest, IntegersRoundHalfToEven) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ToInt32(c.value), c.rounded) << static_cast<double>(c.value);
-    EXPECT_EQ(ToInt16(c.value), c.rounded) << static_cast<double>(c.value);
   }
 }
 
 TEST(ConversionsTest, IntegerRangeErrors) {
-  EXPECT_THROW(ToInt16(32767.5L), RunTimeError);
-  EXPECT_THROW(ToInt16(-32769.0L), RunTimeError);
-  EXPECT_THROW(ToInt16(-32768.5000001L), RunTimeError);
   EXPECT_EQ(ToInt32(2147483647.4L), 2147483647);
   EXPECT_EQ(ToInt32(-2147483648.5L), std::numeric_limits<std::int32_t>::min());
   EXPECT_THROW(ToInt32(2147483647.5L), RunTimeError);
@@ -39,7 +35,6 @@ TEST(ConversionsTest, IntegerRangeErrors) {
   EXPECT_THROW(ToInt32(1e30L), RunTimeError);
   EXPECT_THROW(ToInt32(std::numeric_limits<long double>::infinity()), RunTimeError);
   EXPECT_THROW(ToInt32(std::numeric_limits<long double>::quiet_NaN()), RunTimeError);
-  EXPECT_THROW(ToInt16(std::numeric_limits<long double>::quiet_NaN()), RunTimeError);
 }
 
 TEST(ConversionsTest, ToSingleRoundsAndRaisesBeyondTheRange) {

@@ -168,7 +168,6 @@ void FileTable::AdoptRecordFile(int number, int fd, const std::string& path,
   file->access = access;
   file->host_path = path;
   file->record_length = record_length;
-  file->end_of_file = false;
   file->fd = owned.Release();
   files_[number] = std::move(file);
 }
@@ -277,15 +276,6 @@ void FileTable::CloseAll() {
     }
   }
   if (!first_failure.empty()) Fail(first_failure);
-}
-
-void FileTable::DeleteFile(const Text& name) {
-  const std::string path = ResolveHostPath(file_system_, name);
-  struct stat info;
-  if (file_system_.Lstat(path, &info) != 0) Fail(Cause("cannot delete " + path));
-  if (S_ISDIR(info.st_mode)) Fail("cannot delete " + path + ": it is a directory");
-  if (IsReadOnlyFile(info)) Fail("cannot delete " + path + ": it is read-only");
-  if (file_system_.Unlink(path) != 0) Fail(Cause("cannot delete " + path));
 }
 
 void FileTable::OpenTextFile(int number, const Text& name) {

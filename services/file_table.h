@@ -9,8 +9,7 @@
 //
 // A file without any write permission bit is read-only for every user, root
 // included, as a read-only file is on the catalogue program's home system:
-// it opens for reading only, cannot be emptied as a text file and cannot be
-// deleted.
+// it opens for reading only and cannot be emptied as a text file.
 #ifndef QUIVSORT_SERVICES_FILE_TABLE_H_
 #define QUIVSORT_SERVICES_FILE_TABLE_H_
 
@@ -90,10 +89,6 @@ class FileTable {
   // CloseFile for every open number; all are closed even when one fails,
   // and then the first failure is raised.
   void CloseAll();
-
-  // Removes the named file. Raises when there is none, it is a directory or
-  // read-only, or it cannot go.
-  void DeleteFile(const Text& name);
 
   // Creates or empties the named file as text output file `number`. Raises
   // as OpenRecordFile does, for a read-only file or a directory, and when

@@ -217,7 +217,6 @@ TEST_F(FileTableTest, AReadOnlyFileOpensForReading) {
   EXPECT_THROW(files_.OpenTextFile(2, Name("RO")), RunTimeError);
   files_.CloseAll();
   EXPECT_THROW(files_.OpenTextFile(2, Name("RO")), RunTimeError);
-  EXPECT_THROW(files_.DeleteFile(Name("RO")), RunTimeError);
   EXPECT_EQ(Bytes("RO"), Slot("ONLY"));
 }
 
@@ -394,17 +393,6 @@ TEST_F(FileTableTest, CloseAllClosesEveryFileWhenOneFails) {
   EXPECT_FALSE(files_.IsOpen(2));
   EXPECT_EQ(Bytes("LIST"), "line\r\n");
   files_.CloseAll();
-}
-
-TEST_F(FileTableTest, DeleteFile) {
-  Put("gone.dat", "x");
-  files_.DeleteFile(Name("GONE.DAT"));
-  EXPECT_FALSE(Exists("gone.dat"));
-  EXPECT_THROW(files_.DeleteFile(Name("GONE.DAT")), RunTimeError);
-  std::filesystem::create_directory(dir_ + "/SUB");
-  EXPECT_THROW(files_.DeleteFile(Name("SUB")), RunTimeError);
-  EXPECT_TRUE(Exists("SUB"));
-  EXPECT_THROW(files_.DeleteFile(Name("*.DAT")), RunTimeError);
 }
 
 TEST_F(FileTableTest, TheDestructorWritesOutPendingOutput) {

@@ -25,13 +25,6 @@ Text Join(const Text& left, const Text& right) {
   return joined;
 }
 
-bool TextEqual(const Text& a, const Text& b) { return a == b; }
-
-Text OneCharacter(std::int16_t code) {
-  if (code < 0 || code > 255) Fail("character code outside 0-255");
-  return Text(1, static_cast<char>(static_cast<unsigned char>(code)));
-}
-
 Text LeftPart(const Text& text, std::int16_t count) {
   if (count < 0) Fail("left part with a negative count");
   const std::size_t length = std::min(text.size(), static_cast<std::size_t>(count));

@@ -27,12 +27,6 @@ std::int16_t TextLength(const Text& text);
 // `left` followed by `right`; raises when the result exceeds 32767 bytes.
 Text Join(const Text& left, const Text& right);
 
-// True when both have the same length and the same bytes.
-bool TextEqual(const Text& a, const Text& b);
-
-// The one-byte text of `code`; raises for a code outside 0-255.
-Text OneCharacter(std::int16_t code);
-
 // The first `count` bytes (all of them when fewer); raises for count < 0.
 Text LeftPart(const Text& text, std::int16_t count);
 

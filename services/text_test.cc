@@ -15,15 +15,11 @@ std::string FieldString(const std::array<std::uint8_t, 12>& field) {
   return std::string(field.begin(), field.end());
 }
 
-TEST(TextTest, LengthJoinAndEquality) {
+TEST(TextTest, LengthAndJoin) {
   EXPECT_EQ(TextLength(""), 0);
   EXPECT_EQ(TextLength("ABC"), 3);
   EXPECT_EQ(Join("AB", "CD"), "ABCD");
   EXPECT_EQ(Join("", ""), "");
-  EXPECT_TRUE(TextEqual("", ""));
-  EXPECT_FALSE(TextEqual("", " "));
-  EXPECT_FALSE(TextEqual("AB", "AB "));
-  EXPECT_TRUE(TextEqual(Text("A\0B", 3), Text("A\0B", 3)));
 }
 
 TEST(TextTest, JoinBeyondTheLongestTextFails) {
@@ -31,14 +27,6 @@ TEST(TextTest, JoinBeyondTheLongestTextFails) {
   EXPECT_EQ(TextLength(Join(half, Text(16383, 'y'))), 32767);
   EXPECT_THROW(Join(half, half), RunTimeError);
   EXPECT_THROW(CheckTextLength(32768), RunTimeError);
-}
-
-TEST(TextTest, OneCharacter) {
-  EXPECT_EQ(OneCharacter(65), "A");
-  EXPECT_EQ(OneCharacter(0), Text(1, '\0'));
-  EXPECT_EQ(OneCharacter(255), Text(1, '\xff'));
-  EXPECT_THROW(OneCharacter(256), RunTimeError);
-  EXPECT_THROW(OneCharacter(-1), RunTimeError);
 }
 
 TEST(TextTest, LeftAndMiddleParts) {
