@@ -71,10 +71,6 @@ int PosixFileSystem::StartWriteback(int fd) {
   return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
-int PosixFileSystem::Ftruncate(int fd, off_t length) {
-  return RetryOnInterrupt([&] { return ::ftruncate(fd, length); });
-}
-
 int PosixFileSystem::Close(int fd) { return ::close(fd); }
 
 int PosixFileSystem::Unlink(const std::string& path) { return ::unlink(path.c_str()); }

@@ -41,9 +41,9 @@ namespace {
 using Counts = std::array<int, kFsCallKinds>;
 
 constexpr const char* kCallNames[kFsCallKinds] = {
-    "Open",  "Pread", "Pwrite", "Read",  "Write",  "Fstat",         "Stat",    "Lstat",
-    "Fsync", "Fchmod", "Ftruncate", "Close", "Unlink", "Rename", "ListDirectory", "ReadLink",
-    "Fchown", "Flock", "Dup", "StartWriteback"};
+    "Open",  "Pread",  "Pwrite", "Read",   "Write",         "Fstat",    "Stat",
+    "Lstat", "Fsync",  "Fchmod", "Close",  "Unlink",        "Rename",   "ListDirectory",
+    "ReadLink", "Fchown", "Flock", "Dup", "StartWriteback"};
 
 // 30 data records in no order, one of them marked deleted, with amounts and
 // a carried value in the header.

@@ -41,9 +41,9 @@ namespace quiv::testing {
 namespace {
 
 constexpr const char* kCallNames[kFsCallKinds] = {
-    "Open",  "Pread",  "Pwrite",    "Read",  "Write",  "Fstat",  "Stat",          "Lstat",
-    "Fsync", "Fchmod", "Ftruncate", "Close", "Unlink", "Rename", "ListDirectory", "ReadLink",
-    "Fchown", "Flock", "Dup", "StartWriteback"};
+    "Open",  "Pread",  "Pwrite", "Read",   "Write",         "Fstat",    "Stat",
+    "Lstat", "Fsync",  "Fchmod", "Close",  "Unlink",        "Rename",   "ListDirectory",
+    "ReadLink", "Fchown", "Flock", "Dup", "StartWriteback"};
 
 constexpr const char* kEarlierBackup = "the backup of an earlier run";
 

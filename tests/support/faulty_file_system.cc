@@ -142,10 +142,6 @@ int FaultyFileSystem::StartWriteback(int fd) {
   QUIV_FAULTY_CALL(FsCall::kStartWriteback, StartWriteback(fd));
 }
 
-int FaultyFileSystem::Ftruncate(int fd, off_t length) {
-  QUIV_FAULTY_CALL(FsCall::kFtruncate, Ftruncate(fd, length));
-}
-
 // A failed close still releases the descriptor, as close(2) does on Linux,
 // so that a test's faults leak nothing.
 int FaultyFileSystem::Close(int fd) {

@@ -26,7 +26,6 @@ enum class FsCall {
   kLstat,
   kFsync,
   kFchmod,
-  kFtruncate,
   kClose,
   kUnlink,
   kRename,
@@ -37,7 +36,7 @@ enum class FsCall {
   kDup,
   kStartWriteback,
 };
-inline constexpr int kFsCallKinds = 20;
+inline constexpr int kFsCallKinds = 19;
 
 class FaultyFileSystem : public ForwardingFileSystem {
  public:
@@ -81,7 +80,6 @@ class FaultyFileSystem : public ForwardingFileSystem {
   int Flock(int fd, int operation) override;
   int Dup(int fd) override;
   int StartWriteback(int fd) override;
-  int Ftruncate(int fd, off_t length) override;
   int Close(int fd) override;
   int Unlink(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
