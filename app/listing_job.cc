@@ -16,8 +16,6 @@ namespace quiv {
 
 namespace {
 
-constexpr char kEsc[] = "\x1b";
-
 // The band codes that go into the listing, in its three groups: a record
 // belongs to a group when its code's value lies strictly between the two
 // bounds.
@@ -72,7 +70,7 @@ Ending RunListing(Console& console, FileTable& files, const AcceptedCatalogue& c
   // only looked for in a table large enough to hold codes of its width.
   for (int group = 0; group < 3; ++group) {
     for (int position = 1; position <= count; ++position) {
-      if (console.ReadKey() == kEsc) return Ending::kFinished;
+      if (console.ReadKey() == keys::kEsc) return Ending::kFinished;
       Text record_text;
       const std::int16_t record = table.RecordNumber(static_cast<std::size_t>(position));
       if (record != 0) record_text = files.ReadRecord(kCatalogueFile, record);

@@ -1,5 +1,6 @@
 #include "app/load_and_sort.h"
 
+#include "app/meter_load_progress.h"
 #include "console/screen_layout.h"
 #include "index/table_sorts.h"
 
@@ -7,8 +8,9 @@ namespace quiv {
 
 LoadResult LoadAndSort(Console& console, FileTable& files, const AcceptedCatalogue& catalogue,
                        IndexKey key, IndexTable& table) {
-  const LoadResult loaded = LoadIndexTable(console, files, table, key, catalogue.record_estimate,
-                                           catalogue.step, kLoadingRow);
+  MeterLoadProgress progress(console, kLoadingRow);
+  const LoadResult loaded =
+      LoadIndexTable(progress, files, table, key, catalogue.record_estimate, catalogue.step);
   if (loaded.escaped || loaded.count < 1) return loaded;
   console.PrintLine("   Sorting in RAM...");
   if (key == IndexKey::kName) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/meter_load_progress.h"
+#include "app/meter_load_progress.h"
 #include "tests/support/scripted_backend.h"
 #include "services/conversions.h"
 #include "services/file_system.h"

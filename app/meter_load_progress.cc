@@ -1,4 +1,4 @@
-#include "console/meter_load_progress.h"
+#include "app/meter_load_progress.h"
 
 #include "console/progress_meter.h"
 

@@ -1,8 +1,9 @@
 // The loader's progress on the console: the records loaded fill the
 // progress meter on one screen row, and Esc is polled from the console's
-// keys.
-#ifndef QUIVSORT_CONSOLE_METER_LOAD_PROGRESS_H_
-#define QUIVSORT_CONSOLE_METER_LOAD_PROGRESS_H_
+// keys. It joins the loader's interface to the console, which know nothing
+// of each other.
+#ifndef QUIVSORT_APP_METER_LOAD_PROGRESS_H_
+#define QUIVSORT_APP_METER_LOAD_PROGRESS_H_
 
 #include "console/console.h"
 #include "index/load_progress.h"
@@ -27,4 +28,4 @@ class MeterLoadProgress : public LoadProgress {
 
 }  // namespace quiv
 
-#endif  // QUIVSORT_CONSOLE_METER_LOAD_PROGRESS_H_
+#endif  // QUIVSORT_APP_METER_LOAD_PROGRESS_H_
