@@ -23,6 +23,7 @@
 #include "services/host_path.h"
 #include "services/number_text.h"
 #include "services/numeric_value.h"
+#include "services/record_slot.h"
 #include "services/replacement_file.h"
 #include "services/run_lock.h"
 #include "services/run_time_error.h"
@@ -50,14 +51,7 @@ struct Rewritten {
   std::int32_t amount_sum = 0;
 };
 
-bool IsBackupName(const Text& name) {
-  const std::size_t slash = name.find_last_of('/');
-  Text last = slash == Text::npos ? name : name.substr(slash + 1);
-  for (char& c : last) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return last == kBackupName;
-}
+bool IsBackupName(const Text& name) { return AsciiLower(BaseNameOf(name)) == kBackupName; }
 
 void FailToExamine(const std::string& path) {
   Fail("cannot examine " + path + ": " + std::strerror(errno));
@@ -94,28 +88,6 @@ int DuplicateOrFail(FileSystem& file_system, int fd, const std::string& path) {
   const int copy = file_system.Dup(fd);
   if (copy < 0) Fail("cannot keep " + path + " open: " + std::strerror(errno));
   return copy;
-}
-
-// Whether `record_text` is what slot `record` of a record file holding
-// `file_bytes` reads as: its length word's count of bytes, 00h past the end
-// of the file.
-bool IsRecordIn(const std::string& file_bytes, std::int32_t record, const Text& record_text) {
-  const std::size_t offset = static_cast<std::size_t>(record - 1) * kSlotLength;
-  const std::size_t length = record_text.size();
-  if (offset + 2 + length <= file_bytes.size()) {
-    return static_cast<unsigned char>(file_bytes[offset]) == (length & 0xFF) &&
-           static_cast<unsigned char>(file_bytes[offset + 1]) == (length >> 8) &&
-           std::memcmp(file_bytes.data() + offset + 2, record_text.data(), length) == 0;
-  }
-  // A slot that reaches past the end of the file.
-  auto byte_at = [&](std::size_t at) -> unsigned char {
-    return at < file_bytes.size() ? static_cast<unsigned char>(file_bytes[at]) : 0;
-  };
-  if (static_cast<std::size_t>(byte_at(offset) | (byte_at(offset + 1) << 8)) != length) return false;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (byte_at(offset + 2 + i) != static_cast<unsigned char>(record_text[i])) return false;
-  }
-  return true;
 }
 
 // Puts the checked backup in place if the run fails before it does so
@@ -200,7 +172,7 @@ Rewritten RewriteSorted(Console& console, FileTable& files, const IndexTable& ta
     const std::int16_t record = table.RecordNumber(static_cast<std::size_t>(entry));
     if (record != 0) {
       files.ReadRecord(kBackupFile, record, record_text);
-      if (!IsRecordIn(loaded_bytes, record, record_text)) {
+      if (!RecordSlotReadsAs(loaded_bytes, record, kSlotLength, record_text)) {
         keep_backup.Withdraw();
         Fail("volmark.bak changed during the rewrite");
       }
