@@ -10,24 +10,22 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
-#include "console/console.h"
-#include "console/screen_text.h"
-#include "tests/support/scripted_backend.h"
 #include "tests/support/faulty_file_system.h"
 #include "services/run_time_error.h"
 
 namespace quiv {
 namespace {
 
-class CopyCommandTest : public ::testing::Test {
+class CopyToNewFileTest : public ::testing::Test {
  protected:
-  CopyCommandTest() {
+  CopyToNewFileTest() {
     char pattern[] = "/tmp/quivcopyXXXXXX";
     dir_ = ::mkdtemp(pattern);
   }
-  ~CopyCommandTest() override { std::filesystem::remove_all(dir_); }
+  ~CopyToNewFileTest() override { std::filesystem::remove_all(dir_); }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -41,9 +39,20 @@ class CopyCommandTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
+  std::ptrdiff_t EntryCount() const {
+    return std::distance(std::filesystem::directory_iterator(dir_), {});
+  }
 
-  // Bytes of every value, over several copy blocks.
+  // The copy as the sort makes it: written, flushed, then put in place.
+  void CopyAndCommit(FileSystem& file_system, const std::string& bytes, mode_t mode,
+                     const std::string& target) {
+    std::unique_ptr<ReplacementFile> copy =
+        CopyToNewFile(file_system, "CAT.DAT", bytes, mode, Path(target));
+    copy->Sync();
+    copy->Commit(true);
+  }
+
+  // Bytes of every value, over several write blocks.
   static std::string Sample(std::size_t size) {
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
@@ -52,133 +61,106 @@ class CopyCommandTest : public ::testing::Test {
 
   std::string dir_;
   PosixFileSystem posix_;
-  ScriptedBackend backend_;
-  Console console_{backend_, backend_};
 };
 
-TEST_F(CopyCommandTest, CopiesByteForByteOverALongerFile) {
-  const std::string source = Sample(200000);
-  WriteFile("MY CAT.DAT", source);
+TEST_F(CopyToNewFileTest, TheTargetTakesTheBytesOnlyWhenCommitted) {
+  const std::string bytes = Sample(200000);
   WriteFile("volmark.bak", Sample(300000) + "tail");
-  console_.SetColour(14);
-  console_.Print(std::string(60, '-'));
-  RunCopyCommand(console_, posix_, Path("my cat.dat"), Path("volmark.bak"));
-  EXPECT_EQ(ReadFile("volmark.bak"), source);
-  EXPECT_EQ(ReadFile("MY CAT.DAT"), source);
-  // The report is one item: it does not fit after column 60 and so starts
-  // the next row.
-  EXPECT_EQ(RowTrimmed(console_.screen(), 1), std::string(60, '-'));
-  EXPECT_EQ(RowTrimmed(console_.screen(), 2), "        1 file(s) copied");
-  EXPECT_EQ(console_.screen().At(2, 24).foreground, 14);
-  EXPECT_EQ(console_.screen().row(), 3);
-  EXPECT_EQ(console_.screen().column(), 1);
+  std::unique_ptr<ReplacementFile> copy =
+      CopyToNewFile(posix_, "MY CAT.DAT", bytes, 0644, Path("VOLMARK.BAK"));
+  EXPECT_EQ(copy->target(), Path("volmark.bak")) << "the name is looked up ignoring case";
+  EXPECT_EQ(ReadFile("volmark.bak"), Sample(300000) + "tail");
+  EXPECT_EQ(EntryCount(), 2);
+  copy->Sync();
+  copy->Commit(true);
+  EXPECT_EQ(ReadFile("volmark.bak"), bytes);
+  EXPECT_EQ(EntryCount(), 1);
 }
 
-TEST_F(CopyCommandTest, CreatesAMissingTargetAndCopiesAnEmptySource) {
-  WriteFile("EMPTY.DAT", "");
-  RunCopyCommand(console_, posix_, Path("EMPTY.DAT"), Path("volmark.bak"));
-  EXPECT_TRUE(Exists("volmark.bak"));
+TEST_F(CopyToNewFileTest, AMissingTargetIsCreatedAndAnUncommittedCopyLeavesNothing) {
+  CopyAndCommit(posix_, "", 0644, "volmark.bak");
+  EXPECT_TRUE(std::filesystem::exists(Path("volmark.bak")));
   EXPECT_EQ(ReadFile("volmark.bak"), "");
+
+  CopyToNewFile(posix_, "CAT.DAT", "never committed", 0644, Path("other.bak")).reset();
+  EXPECT_EQ(ReadFile("volmark.bak"), "");
+  EXPECT_EQ(EntryCount(), 1);
 }
 
-TEST_F(CopyCommandTest, CommandTextIsLimitedTo124Characters) {
+TEST_F(CopyToNewFileTest, CommandTextIsLimitedTo124Characters) {
   WriteFile("t", "old");
   // "copy " + source + " " + target: 5 + source + 1 + target characters.
   const std::string target = Path("t");
-  const std::size_t fixed = 5 + (dir_.size() + 1) + 1 + target.size();
-  const std::string name124(124 - fixed, 's');
-  const std::string name125(125 - fixed, 's');
-  WriteFile(name124, "new");
-  WriteFile(name125, "newer");
-
-  EXPECT_THROW(RunCopyCommand(console_, posix_, Path(name125), target), RunTimeError);
+  const std::size_t fixed = 5 + 1 + target.size();
+  EXPECT_THROW(CopyToNewFile(posix_, std::string(125 - fixed, 's'), "new", 0644, target),
+               RunTimeError);
   EXPECT_EQ(ReadFile("t"), "old");
-  EXPECT_EQ(RowTrimmed(console_.screen(), 1), "");
+  EXPECT_EQ(EntryCount(), 1) << "no new file made";
 
-  RunCopyCommand(console_, posix_, Path(name124), target);
+  std::unique_ptr<ReplacementFile> copy =
+      CopyToNewFile(posix_, std::string(124 - fixed, 's'), "new", 0644, target);
+  copy->Sync();
+  copy->Commit(true);
   EXPECT_EQ(ReadFile("t"), "new");
-
-  EXPECT_THROW(RunCommand(console_, posix_, "copy " + Path(name125) + " " + target), RunTimeError);
-  EXPECT_EQ(ReadFile("t"), "new");
 }
 
-TEST_F(CopyCommandTest, MissingSourceRaisesAndLeavesTheTarget) {
-  WriteFile("volmark.bak", "keep");
-  EXPECT_THROW(RunCopyCommand(console_, posix_, Path("NONE.DAT"), Path("volmark.bak")), RunTimeError);
-  EXPECT_EQ(ReadFile("volmark.bak"), "keep");
-  EXPECT_EQ(RowTrimmed(console_.screen(), 1), "");
-}
-
-TEST_F(CopyCommandTest, CopyOntoItselfRaisesAndLosesNothing) {
-  WriteFile("cat.dat", "precious");
-  ASSERT_EQ(::link(Path("cat.dat").c_str(), Path("other").c_str()), 0);
-  EXPECT_THROW(RunCopyCommand(console_, posix_, Path("CAT.DAT"), Path("cat.dat")), RunTimeError);
-  EXPECT_THROW(RunCopyCommand(console_, posix_, Path("cat.dat"), Path("other")), RunTimeError);
-  EXPECT_EQ(ReadFile("cat.dat"), "precious");
-}
-
-TEST_F(CopyCommandTest, AFailedCopyLeavesTheEarlierTargetAndNoNewFile) {
-  WriteFile("cat.dat", Sample(100000));
+TEST_F(CopyToNewFileTest, AFailedCopyLeavesTheEarlierTargetAndNoNewFile) {
   WriteFile("volmark.bak", "the earlier backup");
   struct Case {
     FsCall call;
     int nth;
   };
-  for (const Case& c : {Case{FsCall::kPread, 1}, Case{FsCall::kPwrite, 1}, Case{FsCall::kFsync, 1},
-                        Case{FsCall::kOpen, 2}, Case{FsCall::kFchmod, 1}, Case{FsCall::kRename, 1},
-                        Case{FsCall::kClose, 2}}) {
+  for (const Case& c : {Case{FsCall::kPwrite, 1}, Case{FsCall::kFsync, 1}, Case{FsCall::kOpen, 1},
+                        Case{FsCall::kFchmod, 1}, Case{FsCall::kRename, 1},
+                        Case{FsCall::kClose, 1}}) {
     FaultyFileSystem faulty(posix_);
     faulty.FailNth(c.call, c.nth, EIO);
-    EXPECT_THROW(RunCopyCommand(console_, faulty, Path("cat.dat"), Path("volmark.bak")), RunTimeError)
+    EXPECT_THROW(CopyAndCommit(faulty, Sample(100000), 0644, "volmark.bak"), RunTimeError)
         << static_cast<int>(c.call) << " " << c.nth;
     EXPECT_EQ(ReadFile("volmark.bak"), "the earlier backup");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2) << "no new file left";
+    EXPECT_EQ(EntryCount(), 1) << "no new file left";
     const int opened = faulty.Count(FsCall::kOpen) - (c.call == FsCall::kOpen ? 1 : 0);
     EXPECT_EQ(opened, faulty.Count(FsCall::kClose)) << "every descriptor closed";
   }
-  EXPECT_EQ(RowTrimmed(console_.screen(), 1), "");
   // A write that takes only part of a block is carried on, not lost.
   FaultyFileSystem faulty(posix_);
   faulty.ShortWriteNth(FsCall::kPwrite, 1, 10);
-  RunCopyCommand(console_, faulty, Path("cat.dat"), Path("volmark.bak"));
+  CopyAndCommit(faulty, Sample(100000), 0644, "volmark.bak");
   EXPECT_EQ(ReadFile("volmark.bak"), Sample(100000));
-  EXPECT_EQ(RowTrimmed(console_.screen(), 1), "        1 file(s) copied");
-  EXPECT_EQ(RowTrimmed(console_.screen(), 2), "");
 }
 
-TEST_F(CopyCommandTest, ALinkFifoOrForeignNameAtTheTargetIsReplacedNotWrittenThrough) {
-  WriteFile("cat.dat", "catalogue bytes");
-  ::chmod(Path("cat.dat").c_str(), 0640);
+TEST_F(CopyToNewFileTest, ALinkOrFifoAtTheTargetIsReplacedNotWrittenThrough) {
   WriteFile("elsewhere", "not to be touched");
   ASSERT_EQ(::symlink(Path("elsewhere").c_str(), Path("link.bak").c_str()), 0);
   ASSERT_EQ(::mkfifo(Path("fifo.bak").c_str(), 0600), 0);
-  for (const char* target : {"link.bak", "fifo.bak", "dangling.bak"}) {
-    if (std::string(target) == "dangling.bak") {
-      ASSERT_EQ(::symlink(Path("nowhere").c_str(), Path(target).c_str()), 0);
-    }
-    RunCopyCommand(console_, posix_, Path("cat.dat"), Path(target));
+  ASSERT_EQ(::symlink(Path("nowhere").c_str(), Path("dangling.bak").c_str()), 0);
+  // The source's permission bits, without set-user-ID, set-group-ID and sticky.
+  struct Case {
+    const char* target;
+    mode_t mode;
+    mode_t expected;
+  };
+  for (const Case& c : {Case{"link.bak", 0640, 0640}, Case{"fifo.bak", 04750, 0750},
+                        Case{"dangling.bak", 03604, 0604}}) {
+    CopyAndCommit(posix_, "catalogue bytes", S_IFREG | c.mode, c.target);
     struct stat info;
-    ASSERT_EQ(::lstat(Path(target).c_str(), &info), 0);
-    EXPECT_TRUE(S_ISREG(info.st_mode)) << target;
-    EXPECT_EQ(info.st_mode & 07777, 0640u) << target;
-    EXPECT_EQ(ReadFile(target), "catalogue bytes") << target;
+    ASSERT_EQ(::lstat(Path(c.target).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode)) << c.target;
+    EXPECT_EQ(info.st_mode & 07777, c.expected) << c.target;
+    EXPECT_EQ(ReadFile(c.target), "catalogue bytes") << c.target;
   }
   EXPECT_EQ(ReadFile("elsewhere"), "not to be touched");
   EXPECT_FALSE(std::filesystem::exists(Path("nowhere")));
   // A directory cannot be replaced: an error, and nothing is left behind.
   std::filesystem::create_directory(Path("dir.bak"));
-  EXPECT_THROW(RunCopyCommand(console_, posix_, Path("cat.dat"), Path("dir.bak")), RunTimeError);
+  {
+    std::unique_ptr<ReplacementFile> copy =
+        CopyToNewFile(posix_, "CAT.DAT", "catalogue bytes", 0644, Path("dir.bak"));
+    EXPECT_THROW(copy->CheckReplaceable(), RunTimeError);
+    EXPECT_THROW(copy->Commit(true), RunTimeError);
+  }
   EXPECT_TRUE(std::filesystem::is_empty(Path("dir.bak")));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 6);
-}
-
-TEST_F(CopyCommandTest, RunCommandCarriesOutOnlyCopy) {
-  WriteFile("a", "bytes");
-  RunCommand(console_, posix_, "COPY  " + Path("a") + "   " + Path("b"));
-  EXPECT_EQ(ReadFile("b"), "bytes");
-  EXPECT_THROW(RunCommand(console_, posix_, "del " + Path("a")), RunTimeError);
-  EXPECT_THROW(RunCommand(console_, posix_, "copy " + Path("a")), RunTimeError);
-  EXPECT_TRUE(Exists("a"));
+  EXPECT_EQ(EntryCount(), 5);
 }
 
 }  // namespace
