@@ -18,7 +18,7 @@
 #include "console/progress_meter.h"
 #include "console/screen_layout.h"
 #include "index/index_table.h"
-#include "services/command_interpreter.h"
+#include "services/backup_copy.h"
 #include "services/conversions.h"
 #include "services/host_path.h"
 #include "services/number_text.h"

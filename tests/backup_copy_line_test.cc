@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "services/command_interpreter.h"
+#include "services/backup_copy.h"
 #include "tests/in_process_program.h"
 
 namespace quiv::testing {

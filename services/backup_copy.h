@@ -6,8 +6,8 @@
 // the name before (a file, a symbolic link, a FIFO) is never opened or
 // written through, and a failed copy leaves it as it was. The limit of 124
 // characters on the command text stays.
-#ifndef QUIVSORT_SERVICES_COMMAND_INTERPRETER_H_
-#define QUIVSORT_SERVICES_COMMAND_INTERPRETER_H_
+#ifndef QUIVSORT_SERVICES_BACKUP_COPY_H_
+#define QUIVSORT_SERVICES_BACKUP_COPY_H_
 
 #include <sys/types.h>
 
@@ -41,4 +41,4 @@ std::unique_ptr<ReplacementFile> CopyToNewFile(FileSystem& file_system, const Te
 
 }  // namespace quiv
 
-#endif  // QUIVSORT_SERVICES_COMMAND_INTERPRETER_H_
+#endif  // QUIVSORT_SERVICES_BACKUP_COPY_H_

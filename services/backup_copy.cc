@@ -1,4 +1,4 @@
-#include "services/command_interpreter.h"
+#include "services/backup_copy.h"
 
 #include <cstddef>
 #include <string>
