@@ -8,8 +8,7 @@ namespace {
 
 bool IsBlank(unsigned char byte) { return byte == ' ' || byte == 0; }
 
-}  // namespace
-
+// The 80 code page 437 bytes of row 1-25.
 Text RowBytes(const Screen& screen, int row) {
   Text bytes(Screen::kColumns, ' ');
   for (int column = 1; column <= Screen::kColumns; ++column) {
@@ -17,6 +16,8 @@ Text RowBytes(const Screen& screen, int row) {
   }
   return bytes;
 }
+
+}  // namespace
 
 Text RowTrimmed(const Screen& screen, int row) {
   Text bytes = RowBytes(screen, row);

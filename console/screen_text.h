@@ -9,9 +9,6 @@
 
 namespace quiv {
 
-// The 80 code page 437 bytes of row 1-25.
-Text RowBytes(const Screen& screen, int row);
-
 // Row 1-25 as its bytes with trailing blanks (20h and 00h) removed.
 Text RowTrimmed(const Screen& screen, int row);
 

@@ -245,7 +245,7 @@ TEST_F(KeyboardLineTest, PromptRightOfTheMeterWrapsAtColumn80) {
   console_.MoveCursor(5, 53);
   Keys({"list.txt", kEnter});
   EXPECT_EQ(Read("Enter filename to write disk index to: "), "list.txt");
-  EXPECT_EQ(RowBytes(screen(), 5).substr(52), "Enter filename to write disk");
+  EXPECT_EQ(RowTrimmed(screen(), 5).substr(52), "Enter filename to write disk");  // to column 80
   EXPECT_EQ(RowTrimmed(screen(), 6), " index to: ? list.txt");
   EXPECT_EQ(screen().At(6, 14).foreground, 14);
   EXPECT_EQ(screen().At(6, 21).foreground, 14);
