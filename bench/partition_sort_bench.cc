@@ -1,5 +1,5 @@
 // The partition sort beside std::sort, over a full index table (4500
-// entries of 14 bytes) of every key shape of index/key_shapes.h, with key
+// entries of 14 bytes) of every key shape of tests/support/key_shapes.h, with key
 // lengths 12 (the name key) and 3 (the band code). Each iteration restores
 // the unsorted table and times the partition sort, then restores the same
 // entries and times std::sort with the same signed-byte comparison, so the
@@ -18,7 +18,7 @@
 
 #include "index/index_table.h"
 #include "index/key_order.h"
-#include "index/key_shapes.h"
+#include "tests/support/key_shapes.h"
 #include "index/partition_sort.h"
 
 namespace quiv {

@@ -12,7 +12,7 @@
 
 #include "index/index_table.h"
 #include "index/key_order.h"
-#include "index/key_shapes.h"
+#include "tests/support/key_shapes.h"
 #include "services/run_time_error.h"
 
 namespace quiv {

@@ -4,8 +4,8 @@
 // listing. Every table is made from a seed alone, so a test and a benchmark
 // that name the same shape, count, key length and seed get the same keys.
 // For tests and benchmarks only; the program does not use it.
-#ifndef QUIVSORT_INDEX_KEY_SHAPES_H_
-#define QUIVSORT_INDEX_KEY_SHAPES_H_
+#ifndef QUIVSORT_TESTS_SUPPORT_KEY_SHAPES_H_
+#define QUIVSORT_TESTS_SUPPORT_KEY_SHAPES_H_
 
 #include <algorithm>
 #include <array>
@@ -188,4 +188,4 @@ inline std::vector<KeyBytes> MakeKeys(KeyShape shape, std::size_t count, std::si
 
 }  // namespace quiv
 
-#endif  // QUIVSORT_INDEX_KEY_SHAPES_H_
+#endif  // QUIVSORT_TESTS_SUPPORT_KEY_SHAPES_H_
