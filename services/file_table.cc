@@ -135,13 +135,7 @@ const FileTable::OpenFile& FileTable::Get(int number) const {
 void FileTable::OpenRecordFile(int number, const Text& name, std::int32_t record_length) {
   CheckFreeNumber(number, IsOpen(number));
   if (record_length < 1) Fail("bad record length " + std::to_string(record_length));
-  OpenRecordFileAtHostPath(number, ResolveHostPath(file_system_, name), record_length);
-}
-
-void FileTable::OpenRecordFileAtHostPath(int number, const std::string& path,
-                                         std::int32_t record_length) {
-  CheckFreeNumber(number, IsOpen(number));
-  if (record_length < 1) Fail("bad record length " + std::to_string(record_length));
+  const std::string path = ResolveHostPath(file_system_, name);
 
   // Read-write, else write-only, else read-only: the first access granted.
   FileAccess access = FileAccess::kReadWrite;

@@ -44,10 +44,6 @@ class FileTable {
   // created.
   void OpenRecordFile(int number, const Text& name, std::int32_t record_length);
 
-  // OpenRecordFile for a host path taken as it stands (no name mapping or
-  // case resolution): for files the program makes itself.
-  void OpenRecordFileAtHostPath(int number, const std::string& path, std::int32_t record_length);
-
   // Adopts the open descriptor `fd` (owned by the table from now on, also
   // when this raises) as record file `number` with slots of
   // `record_length` bytes and access `access`, named `path`: for files the

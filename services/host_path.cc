@@ -55,13 +55,15 @@ std::string ResolveComponent(FileSystem& file_system, const std::string& directo
   return *match;
 }
 
-}  // namespace
-
+// Raises a RunTimeError when `name` can never name a file: it is empty,
+// holds a wildcard ("*" or "?"), or holds a 00h byte. Touches no file.
 void CheckFileName(const Text& name) {
   if (name.empty()) Fail("empty file name");
   if (name.find_first_of("*?") != Text::npos) Fail("wildcard in file name " + NameToUtf8(name));
   if (name.find('\0') != Text::npos) Fail("file name holds a 00h byte");
 }
+
+}  // namespace
 
 std::string ResolveHostPath(FileSystem& file_system, const Text& name) {
   CheckFileName(name);

@@ -16,14 +16,11 @@
 
 namespace quiv {
 
-// Raises a RunTimeError when `name` can never name a file: it is empty,
-// holds a wildcard ("*" or "?"), or holds a 00h byte. Touches no file.
-void CheckFileName(const Text& name);
-
 // The host path for `name`, resolved component by component through
 // `file_system` ("/" separates components; a leading "/" makes the path
-// absolute). Raises a RunTimeError for what CheckFileName refuses (before
-// any file system call), when two or more entries of a directory match a
+// absolute). Raises a RunTimeError for a name that can never name a file
+// (empty, holding a wildcard "*" or "?", or a 00h byte; before any file
+// system call), when two or more entries of a directory match a
 // component ignoring case (an ambiguous name), and when looking a name up
 // fails for any reason other than its absence.
 std::string ResolveHostPath(FileSystem& file_system, const Text& name);

@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   quiv::PosixFileSystem file_system;
   quiv::FileTable files(file_system);
   try {
-    files.OpenRecordFileAtHostPath(1, in_path, 80);
-    files.OpenRecordFileAtHostPath(2, out_path, 80);
+    files.OpenRecordFile(1, in_path, 80);
+    files.OpenRecordFile(2, out_path, 80);
     Check(files.FileLength(1) == static_cast<std::int32_t>(size));
     Check(!files.EndOfFile(1));
     const std::int32_t last = static_cast<std::int32_t>(size / 80) + 2;
