@@ -20,6 +20,7 @@
 
 #include "console/console.h"
 #include "console/host_io.h"
+#include "console/write_fully.h"
 #include "services/run_time_error.h"
 
 namespace {
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
     if (!fill && !glyphs) console.PrintLine(line);
     if (log_fd >= 0) {
       const std::string logged = line + "\n";
-      if (::write(log_fd, logged.data(), logged.size()) < 0) break;
+      if (quiv::WriteFully(log_fd, logged) != 0) break;  // a short write is carried on
     }
     if (line == until) break;
   }
