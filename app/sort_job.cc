@@ -114,11 +114,10 @@ class BackupOnFailure {
 // bytes and checks it as it lies on disk. Returns it, not yet under its
 // name.
 std::unique_ptr<ReplacementFile> WriteCheckedBackup(Console& console, FileSystem& file_system,
-                                                    const Text& file_name,
                                                     const LoadedCatalogue& loaded) {
   console.Flush();
   std::unique_ptr<ReplacementFile> backup =
-      CopyToNewFile(file_system, file_name, loaded.bytes, loaded.info.st_mode, kBackupName);
+      CopyToNewFile(file_system, loaded.bytes, loaded.info.st_mode, kBackupName);
   if (!FileHolds(file_system, backup->fd(), loaded.bytes, backup->path())) {
     Fail("volmark.bak does not hold the catalogue file's bytes");
   }
@@ -264,7 +263,7 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& cata
   files.CloseFile(kCatalogueFile);
 
   std::unique_ptr<ReplacementFile> backup =
-      WriteCheckedBackup(console, file_system, catalogue.file_name, loaded);
+      WriteCheckedBackup(console, file_system, loaded);
   BackupOnFailure keep_backup(*backup);
   files.AdoptRecordFile(kBackupFile, DuplicateOrFail(file_system, backup->fd(), backup->path()),
                         backup->target(), kSlotLength, FileAccess::kReadOnly);

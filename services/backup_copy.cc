@@ -1,31 +1,14 @@
 #include "services/backup_copy.h"
 
-#include <cstddef>
 #include <string>
 
 #include "services/host_path.h"
-#include "services/run_time_error.h"
 #include "services/whole_file.h"
 
 namespace quiv {
 
-namespace {
-
-constexpr std::size_t kMaxCommandLength = 124;
-
-// Raises a RunTimeError when `command` is longer than 124 characters.
-void CheckCommandLength(const Text& command) {
-  if (command.size() > kMaxCommandLength) {
-    Fail("command longer than " + std::to_string(kMaxCommandLength) + " characters");
-  }
-}
-
-}  // namespace
-
-std::unique_ptr<ReplacementFile> CopyToNewFile(FileSystem& file_system, const Text& source,
-                                               std::string_view source_bytes, mode_t mode,
+std::unique_ptr<ReplacementFile> CopyToNewFile(FileSystem& file_system, std::string_view source_bytes, mode_t mode,
                                                const Text& target) {
-  CheckCommandLength("copy " + source + " " + target);
   const std::string target_path = ResolveHostPath(file_system, target);
   ReplacementOptions options;
   options.follow_links = false;  // a link at the target is replaced, never written through

@@ -4,8 +4,7 @@
 // FileSystem to a new file beside the target (a replacement file), which
 // takes the target's name only once complete and on disk: whatever stood at
 // the name before (a file, a symbolic link, a FIFO) is never opened or
-// written through, and a failed copy leaves it as it was. The limit of 124
-// characters on the command text stays.
+// written through, and a failed copy leaves it as it was.
 #ifndef QUIVSORT_SERVICES_BACKUP_COPY_H_
 #define QUIVSORT_SERVICES_BACKUP_COPY_H_
 
@@ -23,19 +22,18 @@ namespace quiv {
 // The line a successful copy prints, ending it.
 inline constexpr const char* kCopiedLine = "        1 file(s) copied";
 
-// The copy of the file named `source`, whose bytes the caller has read:
-// `source_bytes` are its bytes and `mode` its permission bits. Writes them
-// to a new file beside `target` (resolved as every file name of the
-// program; a link at the target is replaced, never followed) with the
-// permission bits of `mode` (never set-user-ID, set-group-ID or sticky),
-// and starts writing it to disk, but leaves it unflushed and uncommitted,
-// for the caller to check, Sync and Commit (which renames it over the
-// target); the caller prints the copied line. Raises a RunTimeError, before
-// any file is made, when "copy " + source + " " + target is longer than 124
-// characters or the target is a name the file system cannot take; and when
-// the new file cannot be made or written (then nothing is left behind). An
-// uncommitted result removes its file when it goes.
-std::unique_ptr<ReplacementFile> CopyToNewFile(FileSystem& file_system, const Text& source,
+// The copy of a file whose bytes the caller has read: `source_bytes` are
+// its bytes and `mode` its permission bits. Writes them to a new file beside
+// `target` (resolved as every file name of the program; a link at the
+// target is replaced, never followed) with the permission bits of `mode`
+// (never set-user-ID, set-group-ID or sticky), and starts writing it to
+// disk, but leaves it unflushed and uncommitted, for the caller to check,
+// Sync and Commit (which renames it over the target); the caller prints the
+// copied line. Raises a RunTimeError, before any file is made, when the
+// target is a name the file system cannot take; and when the new file
+// cannot be made or written (then nothing is left behind). An uncommitted
+// result removes its file when it goes.
+std::unique_ptr<ReplacementFile> CopyToNewFile(FileSystem& file_system,
                                                std::string_view source_bytes, mode_t mode,
                                                const Text& target);
 

@@ -47,7 +47,7 @@ class CopyToNewFileTest : public ::testing::Test {
   void CopyAndCommit(FileSystem& file_system, const std::string& bytes, mode_t mode,
                      const std::string& target) {
     std::unique_ptr<ReplacementFile> copy =
-        CopyToNewFile(file_system, "CAT.DAT", bytes, mode, Path(target));
+        CopyToNewFile(file_system, bytes, mode, Path(target));
     copy->Sync();
     copy->Commit(true);
   }
@@ -67,7 +67,7 @@ TEST_F(CopyToNewFileTest, TheTargetTakesTheBytesOnlyWhenCommitted) {
   const std::string bytes = Sample(200000);
   WriteFile("volmark.bak", Sample(300000) + "tail");
   std::unique_ptr<ReplacementFile> copy =
-      CopyToNewFile(posix_, "MY CAT.DAT", bytes, 0644, Path("VOLMARK.BAK"));
+      CopyToNewFile(posix_, bytes, 0644, Path("VOLMARK.BAK"));
   EXPECT_EQ(copy->target(), Path("volmark.bak")) << "the name is looked up ignoring case";
   EXPECT_EQ(ReadFile("volmark.bak"), Sample(300000) + "tail");
   EXPECT_EQ(EntryCount(), 2);
@@ -82,26 +82,9 @@ TEST_F(CopyToNewFileTest, AMissingTargetIsCreatedAndAnUncommittedCopyLeavesNothi
   EXPECT_TRUE(std::filesystem::exists(Path("volmark.bak")));
   EXPECT_EQ(ReadFile("volmark.bak"), "");
 
-  CopyToNewFile(posix_, "CAT.DAT", "never committed", 0644, Path("other.bak")).reset();
+  CopyToNewFile(posix_, "never committed", 0644, Path("other.bak")).reset();
   EXPECT_EQ(ReadFile("volmark.bak"), "");
   EXPECT_EQ(EntryCount(), 1);
-}
-
-TEST_F(CopyToNewFileTest, CommandTextIsLimitedTo124Characters) {
-  WriteFile("t", "old");
-  // "copy " + source + " " + target: 5 + source + 1 + target characters.
-  const std::string target = Path("t");
-  const std::size_t fixed = 5 + 1 + target.size();
-  EXPECT_THROW(CopyToNewFile(posix_, std::string(125 - fixed, 's'), "new", 0644, target),
-               RunTimeError);
-  EXPECT_EQ(ReadFile("t"), "old");
-  EXPECT_EQ(EntryCount(), 1) << "no new file made";
-
-  std::unique_ptr<ReplacementFile> copy =
-      CopyToNewFile(posix_, std::string(124 - fixed, 's'), "new", 0644, target);
-  copy->Sync();
-  copy->Commit(true);
-  EXPECT_EQ(ReadFile("t"), "new");
 }
 
 TEST_F(CopyToNewFileTest, AFailedCopyLeavesTheEarlierTargetAndNoNewFile) {
@@ -155,7 +138,7 @@ TEST_F(CopyToNewFileTest, ALinkOrFifoAtTheTargetIsReplacedNotWrittenThrough) {
   std::filesystem::create_directory(Path("dir.bak"));
   {
     std::unique_ptr<ReplacementFile> copy =
-        CopyToNewFile(posix_, "CAT.DAT", "catalogue bytes", 0644, Path("dir.bak"));
+        CopyToNewFile(posix_, "catalogue bytes", 0644, Path("dir.bak"));
     EXPECT_THROW(copy->CheckReplaceable(), RunTimeError);
     EXPECT_THROW(copy->Commit(true), RunTimeError);
   }
