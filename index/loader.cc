@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "catalog/marks.h"
+#include "catalog/run_files.h"
 #include "services/conversions.h"
 #include "services/run_time_error.h"
 #include "services/text.h"
@@ -30,13 +31,13 @@ LoadResult LoadIndexTable(LoadProgress& progress, FileTable& files, IndexTable& 
   bool stopped = false;
   while (!stopped) {
     for (float in_block = 0; in_block < step; in_block += 1) {
-      files.ReadRecord(1, record, record_text);
+      files.ReadRecord(kCatalogueFile, record, record_text);
       if (key == IndexKey::kBandCode && progress.EscPressed()) {
         result.escaped = true;
         result.next_record = next_record;
         return result;
       }
-      if (files.EndOfFile(1) || EndsTheData(record_text)) {
+      if (files.EndOfFile(kCatalogueFile) || EndsTheData(record_text)) {
         stopped = true;
         break;
       }
