@@ -1,4 +1,4 @@
-// The loader: fills the index table from the catalogue file (the catalogue file of a run),
+// The loader: fills the index table from the catalogue file (kCatalogueFile),
 // one entry per data record in file order, until the first record that ends
 // the data or the end of the file, showing its progress as it goes.
 #ifndef QUIVSORT_INDEX_LOADER_H_
@@ -23,8 +23,8 @@ struct LoadResult {
   bool escaped = false;      // Esc was pressed (band-code load only)
 };
 
-// Loads `table` from the catalogue file of `files` with `key`, reading blocks of
-// `step` records (step >= 1) and showing on `progress` the next record + 1
+// Loads `table` from the catalogue file of `files` with `key`, reading
+// blocks of `step` records (step >= 1) and showing on `progress` the next record + 1
 // of total `estimate` (N) after each block, and N + 1 of N once more at the
 // end. A band-code load asks `progress` after every record read whether Esc
 // was pressed, and returns at once with escaped set when it was. Raises a
