@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -185,9 +186,29 @@ double ReadBased(std::string_view s, std::size_t i) {
   return value;
 }
 
+// The value of `s` when it is at most 255 characters of blanks and at most
+// 18 digits (an amount field, as good as always), which read as those
+// digits; otherwise nothing.
+std::optional<double> PlainDigitsValue(std::string_view s) {
+  if (s.size() > kMaxNumberCharacters) return std::nullopt;
+  std::uint64_t value = 0;
+  int digits = 0;
+  for (const char c : s) {
+    if (IsDigit(c)) {
+      if (++digits > kMaxSignificantDigits) return std::nullopt;
+      value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    } else if (c != ' ') {
+      return std::nullopt;
+    }
+  }
+  if (value >= (std::uint64_t{1} << 53)) return std::nullopt;
+  return static_cast<double>(value);
+}
+
 }  // namespace
 
 double NumericValue(const Text& text) {
+  if (const std::optional<double> plain = PlainDigitsValue(text)) return *plain;
   std::string_view s(text);
   s = s.substr(0, s.find('\0'));
   if (s.size() > kMaxNumberCharacters) s = s.substr(0, kMaxNumberCharacters);

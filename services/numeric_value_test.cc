@@ -80,6 +80,24 @@ TEST(NumericValueTest, OnlyEighteenSignificantDigitsCount) {
   });
 }
 
+// Fields of blanks and digits only, the form of nearly every amount field,
+// read as every other number text does, also where the digits stop being
+// exact doubles or lie beyond the 255 characters read.
+TEST(NumericValueTest, FieldsOfBlanksAndDigits) {
+  ExpectValues({
+      {"     1000", 1000},
+      {"500      ", 500},
+      {"  0 0 1 2", 12},
+      {"         ", 0},
+      {"000000000000000000000000000042", 42},
+      {"9007199254740991", 9007199254740991.0},
+      {"9007199254740993", 9007199254740992.0},  // the nearest double
+      {"123456789012345678", 123456789012345678.0},
+      {Text(255, ' ') + "5", 0},
+      {Text(254, ' ') + "5", 5},
+  });
+}
+
 TEST(NumericValueTest, ReadsOnlyTheFirst255Characters) {
   const Text zeros(254, '0');
   EXPECT_EQ(NumericValue(zeros + "7"), 7);
