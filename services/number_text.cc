@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -74,6 +75,11 @@ std::string TwoDigitExponent(int exponent) {
 
 // The digits of a positive magnitude in plain or exponent form.
 std::string DigitsOf(float magnitude) {
+  // A whole magnitude of at most seven digits is shown as its digits: the
+  // counts that a run shows while it goes on take this way.
+  if (magnitude < 1e7f && magnitude == std::floor(magnitude)) {
+    return std::to_string(static_cast<std::int32_t>(magnitude));
+  }
   Decimal decimal = SixteenDigits(magnitude);
   RoundHalfUp(decimal, 7);
   StripTrailingZeros(decimal);

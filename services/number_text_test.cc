@@ -28,6 +28,9 @@ TEST(NumberTextTest, SinglesInPlainAndExponentForm) {
       {4501.0f, " 4501"},
       {1000000.0f, " 1000000"},
       {9999999.0f, " 9999999"},
+      {-9999999.0f, "-9999999"},
+      {1234567.0f, " 1234567"},
+      {1234567.5f, " 1234568"},  // not whole: rounded to seven digits
       {10000000.0f, " 1E+07"},
       {12345678.0f, " 1.234568E+07"},
       {12345665.0f, " 1.234567E+07"},  // an 8th digit of 5 rounds up
