@@ -170,6 +170,10 @@ Rewritten RewriteSorted(Console& console, FileTable& files, const IndexTable& ta
   for (int entry = 1; entry <= count; ++entry) {
     const std::int16_t record = table.RecordNumber(static_cast<std::size_t>(entry));
     if (record != 0) {
+      // The loaded slot is fetched into the cache while the read runs: the
+      // slots are visited in sorted order, all over the loaded bytes.
+      const std::size_t slot = static_cast<std::size_t>(record - 1) * kSlotLength;
+      if (slot < loaded_bytes.size()) __builtin_prefetch(loaded_bytes.data() + slot);
       files.ReadRecord(kBackupFile, record, record_text);
       if (!RecordSlotReadsAs(loaded_bytes, record, kSlotLength, record_text)) {
         keep_backup.Withdraw();
