@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/load_and_sort.h"
 #include "catalog/control_header.h"
@@ -20,6 +21,7 @@
 #include "index/index_table.h"
 #include "services/backup_copy.h"
 #include "services/conversions.h"
+#include "services/file_snapshot.h"
 #include "services/host_path.h"
 #include "services/number_text.h"
 #include "services/numeric_value.h"
@@ -34,17 +36,6 @@ namespace quiv {
 
 namespace {
 
-// The catalogue as the run loaded it, through the locked descriptor. The
-// backup is made of exactly these bytes, the rewrite writes only records
-// found in them, and the catalogue is replaced only while it still holds
-// them: another program's change to the catalogue, or to volmark.bak, is
-// never lost or written.
-struct LoadedCatalogue {
-  std::string path;
-  std::string bytes;
-  struct stat info;
-};
-
 // What the rewrite wrote, for the final control header.
 struct Rewritten {
   std::int32_t written = 1;  // the last record written; record 1 is the header
@@ -57,13 +48,24 @@ void FailToExamine(const std::string& path) {
   Fail("cannot examine " + path + ": " + std::strerror(errno));
 }
 
-// Reads the whole catalogue through the locked descriptor.
-LoadedCatalogue ReadLoadedCatalogue(FileSystem& file_system, const RunLock& lock,
-                                    const std::string& path) {
-  LoadedCatalogue loaded{path, ReadWholeFile(file_system, lock.catalogue_fd(), path), {}};
-  if (file_system.Fstat(lock.catalogue_fd(), &loaded.info) != 0) FailToExamine(path);
-  return loaded;
-}
+// The catalogue as the run loaded it, through the locked descriptor. The
+// backup is made of exactly these bytes, the rewrite writes only records
+// found in them, and the catalogue is replaced only while it still holds
+// them: another program's change to the catalogue, or to volmark.bak, is
+// never lost or written.
+struct LoadedCatalogue {
+  // Reads the whole catalogue through the locked descriptor; raises when it
+  // cannot be read or examined.
+  LoadedCatalogue(FileSystem& file_system, const RunLock& lock, const std::string& path_in)
+      : path(path_in), snapshot(file_system, lock.catalogue_fd(), path_in) {
+    if (file_system.Fstat(lock.catalogue_fd(), &info) != 0) FailToExamine(path);
+  }
+  std::string_view bytes() const { return snapshot.bytes(); }
+
+  const std::string path;
+  const FileSnapshot snapshot;
+  struct stat info;
+};
 
 // Refuses a catalogue that may not be written, or that is itself the
 // backup, under its own name or another one: the copy would overwrite it
@@ -117,8 +119,8 @@ std::unique_ptr<ReplacementFile> WriteCheckedBackup(Console& console, FileSystem
                                                     const LoadedCatalogue& loaded) {
   console.Flush();
   std::unique_ptr<ReplacementFile> backup =
-      CopyToNewFile(file_system, loaded.bytes, loaded.info.st_mode, kBackupName);
-  if (!FileHolds(file_system, backup->fd(), loaded.bytes, backup->path())) {
+      CopyToNewFile(file_system, loaded.bytes(), loaded.info.st_mode, kBackupName);
+  if (!FileHolds(file_system, backup->fd(), loaded.bytes(), backup->path())) {
     Fail("volmark.bak does not hold the catalogue file's bytes");
   }
   console.PrintLine(kCopiedLine);
@@ -154,7 +156,7 @@ void ReportDeleted(Console& console, const Text& record_text, float deleted) {
 // meter fills. Raises, withdrawing the backup, when a record read from it
 // is not the one loaded.
 Rewritten RewriteSorted(Console& console, FileTable& files, const IndexTable& table, int count,
-                        const std::string& loaded_bytes, BackupOnFailure& keep_backup) {
+                        std::string_view loaded_bytes, BackupOnFailure& keep_backup) {
   console.SetColour(kRewriteColour);
   console.MoveCursor(kRewriteRow, 1);
   console.PrintLine("Now re-writing sorted file...");
@@ -216,7 +218,7 @@ void PutInPlace(FileTable& files, ReplacementFile& replacement, ReplacementFile&
   backup.Sync();
   // Nobody has written into the backup meanwhile: it takes the name only
   // holding exactly what was checked.
-  if (!FileHolds(file_system, backup.fd(), loaded.bytes, backup.path())) {
+  if (!FileHolds(file_system, backup.fd(), loaded.bytes(), backup.path())) {
     keep_backup.Withdraw();
     Fail("the new volmark.bak changed during the rewrite");
   }
@@ -232,7 +234,7 @@ void PutInPlace(FileTable& files, ReplacementFile& replacement, ReplacementFile&
   // meanwhile would otherwise be lost. The name is looked at after the
   // bytes, right before the rename, so that a file put at the name while
   // the bytes are read is seen too.
-  if (!FileHolds(file_system, lock.catalogue_fd(), loaded.bytes, loaded.path)) {
+  if (!FileHolds(file_system, lock.catalogue_fd(), loaded.bytes(), loaded.path)) {
     Fail(replacement.target() + " was changed during the run");
   }
   struct stat named;
@@ -252,7 +254,7 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& cata
   const RunLock lock(file_system, files.DescriptorOf(kCatalogueFile), catalogue_path);
   RemoveLeftoverReplacements(file_system, catalogue_path);
   RemoveLeftoverReplacements(file_system, ResolveHostPath(file_system, kBackupName));
-  const LoadedCatalogue loaded = ReadLoadedCatalogue(file_system, lock, catalogue_path);
+  const LoadedCatalogue loaded(file_system, lock, catalogue_path);
 
   IndexTable table;
   const int count = LoadAndSort(console, files, catalogue, IndexKey::kName, table).count;
@@ -284,7 +286,7 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& cata
   files.WriteRecord(kNewCatalogueFile, 1, PlaceholderHeader());
 
   const Rewritten rewritten =
-      RewriteSorted(console, files, table, count, loaded.bytes, keep_backup);
+      RewriteSorted(console, files, table, count, loaded.bytes(), keep_backup);
 
   const float carried_value = ToSingle(ReadCarriedValue(catalogue.header_text));
   files.WriteRecord(kNewCatalogueFile, 1,

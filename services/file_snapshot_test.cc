@@ -1,0 +1,91 @@
+#include "services/file_snapshot.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "services/run_time_error.h"
+#include "tests/support/faulty_file_system.h"
+
+namespace quiv {
+namespace {
+
+class FileSnapshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quiv-file-snapshot-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // The file holding `bytes`, opened for reading; the descriptor is closed
+  // at the end of the test.
+  int OpenFileOf(const std::string& bytes) {
+    const std::string path = dir_ + "/file";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0);
+    fds_.push_back(fd);
+    return fd;
+  }
+  ~FileSnapshotTest() override {
+    for (int fd : fds_) ::close(fd);
+  }
+
+  // `size` bytes that differ from one place to the next.
+  static std::string Pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return bytes;
+  }
+
+  PosixFileSystem posix_;
+  std::string dir_;
+  std::vector<int> fds_;
+};
+
+// Empty, small, and large enough for huge pages (one, and more than one).
+TEST_F(FileSnapshotTest, HoldsEveryByteOfTheFile) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4096},
+                                 std::size_t{360080}, std::size_t{3} << 20}) {
+    const std::string bytes = Pattern(size);
+    const FileSnapshot snapshot(posix_, OpenFileOf(bytes), "file");
+    EXPECT_EQ(snapshot.bytes().size(), size);
+    EXPECT_TRUE(snapshot.bytes() == bytes) << "size " << size;
+  }
+}
+
+// A file that grows between its examination and its reading fills the room
+// its size asked for; the snapshot grows and still holds all of it.
+TEST_F(FileSnapshotTest, AFileThatGrowsMeanwhileIsReadToItsNewEnd) {
+  // From small pages to huge ones, and past the first huge page.
+  const std::string start = Pattern(1000);
+  const std::string grown = start + Pattern(std::size_t{3} << 20);
+  FaultyFileSystem faulty(posix_);
+  const int fd = OpenFileOf(start);
+  faulty.BeforeNth(FsCall::kPread, 1, [&] {
+    std::ofstream(dir_ + "/file", std::ios::binary | std::ios::trunc) << grown;
+  });
+  const FileSnapshot snapshot(faulty, fd, "file");
+  EXPECT_TRUE(snapshot.bytes() == grown);
+  EXPECT_GT(faulty.Count(FsCall::kPread), 1);
+}
+
+TEST_F(FileSnapshotTest, AFailedReadOrExaminationRaises) {
+  for (const FsCall call : {FsCall::kFstat, FsCall::kPread}) {
+    FaultyFileSystem faulty(posix_);
+    faulty.FailNth(call, 1, EIO);
+    EXPECT_THROW(FileSnapshot(faulty, OpenFileOf(Pattern(1000)), "file"), RunTimeError);
+  }
+}
+
+}  // namespace
+}  // namespace quiv
