@@ -50,16 +50,22 @@ FileSnapshot::FileSnapshot(FileSystem& file_system, int fd, const std::string& w
   if (file_system.Fstat(fd, &info) != 0) Fail("cannot examine " + what + ": " + std::strerror(errno));
   std::size_t capacity = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + kSlack;
   Reserve(capacity);
-  for (;;) {
-    if (size_ == capacity) Reserve(capacity *= 2);
-    const ssize_t got =
-        file_system.Pread(fd, data_ + size_, capacity - size_, static_cast<off_t>(size_));
-    if (got < 0) Fail("cannot read " + what + ": " + std::strerror(errno));
-    if (got == 0) break;
-    const bool short_read = static_cast<std::size_t>(got) < capacity - size_;
-    size_ += static_cast<std::size_t>(got);
-    // A regular file reads short only at its end: one read sees it all.
-    if (short_read && S_ISREG(info.st_mode)) break;
+  // A constructor that raises runs no destructor: the memory goes here.
+  try {
+    for (;;) {
+      if (size_ == capacity) Reserve(capacity *= 2);
+      const ssize_t got =
+          file_system.Pread(fd, data_ + size_, capacity - size_, static_cast<off_t>(size_));
+      if (got < 0) Fail("cannot read " + what + ": " + std::strerror(errno));
+      if (got == 0) break;
+      const bool short_read = static_cast<std::size_t>(got) < capacity - size_;
+      size_ += static_cast<std::size_t>(got);
+      // A regular file reads short only at its end: one read sees it all.
+      if (short_read && S_ISREG(info.st_mode)) break;
+    }
+  } catch (...) {
+    ::munmap(data_, mapped_);
+    throw;
   }
 }
 
