@@ -114,6 +114,10 @@ ReplacementFile::ReplacementFile(FileSystem& file_system, const std::string& tar
       Fail("cannot set the permissions of the new file beside " + target_ + ": " +
            std::strerror(errno));
     }
+    // The program's own reads of what it wrote (checks, the rewrite's
+    // records) leave the access time alone: each would otherwise cost a
+    // time stamp and, as often as not, an inode update.
+    file_system_.KeepAccessTime(fd_);
     undo.armed = false;
     return;
   }
