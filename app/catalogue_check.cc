@@ -63,8 +63,7 @@ Ending CheckCatalogueAndRun(Console& console, FileTable& files, const Text& comm
   }
 
   catalogue.record_estimate = RecordCountEstimate(files.FileLength(kCatalogueFile));
-  catalogue.step =
-      static_cast<float>(IntegerQuotient(ToInt32(catalogue.record_estimate), 10));
+  catalogue.step = static_cast<float>(IntegerQuotient(ToInt32(catalogue.record_estimate), 10));
   ShowLoading(console, catalogue.record_estimate);
 
   return listing ? RunListing(console, files, catalogue) : RunSort(console, files, catalogue);

@@ -119,7 +119,8 @@ TEST_F(ListingJobTest, ScreenOfAListingRun) {
 }
 
 TEST_F(ListingJobTest, AnswersThatCannotBeOpenedEndInTheHandler) {
-  for (const std::string& answer : {std::string("cat.dat\r"), std::string("\r"), std::string("CaT.dAt\r")}) {
+  for (const std::string& answer :
+       {std::string("cat.dat\r"), std::string("\r"), std::string("CaT.dAt\r")}) {
     InProcessProgram program;
     const std::string bytes = CatalogueBytes(WithCodes(std::vector<std::string>(9, "5")));
     WriteFile(program.dir() / "CAT.DAT", bytes);

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     }
     if (arguments.size() == 1 && arguments[0] == "--version") {
       return quiv::PrintText("quivsort " + std::string(quiv::kVersion) + "\n", output_was_closed,
-                       "cannot write the version");
+                             "cannot write the version");
     }
     return RunOnHost(arguments, output_was_closed);
   } catch (const std::bad_alloc&) {

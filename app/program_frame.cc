@@ -17,8 +17,8 @@ namespace {
 // nothing is allocated: the cause may be that memory has run out.
 void LogCause(const Program& program, const char* cause) {
   if (program.error_log_fd < 0) return;
-  for (std::string_view piece : {std::string_view("quivsort: "), std::string_view(cause),
-                                 std::string_view("\n")}) {
+  for (std::string_view piece :
+       {std::string_view("quivsort: "), std::string_view(cause), std::string_view("\n")}) {
     if (WriteFully(program.error_log_fd, piece) != 0) return;
   }
 }

@@ -268,8 +268,7 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& cata
   RefuseUnsafeRewrite(files, catalogue.file_name, catalogue_path);
   files.CloseFile(kCatalogueFile);
 
-  std::unique_ptr<ReplacementFile> backup =
-      WriteCheckedBackup(console, file_system, loaded);
+  std::unique_ptr<ReplacementFile> backup = WriteCheckedBackup(console, file_system, loaded);
   BackupOnFailure keep_backup(*backup);
   files.AdoptRecordFile(kBackupFile, DuplicateOrFail(file_system, backup->fd(), backup->path()),
                         backup->target(), kSlotLength, FileAccess::kReadOnly);

@@ -1,7 +1,7 @@
 #include "app/sort_job.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <set>
 
-#include "tests/support/faulty_file_system.h"
 #include "tests/in_process_program.h"
+#include "tests/support/faulty_file_system.h"
 
 namespace quiv::testing {
 namespace {
@@ -60,10 +60,10 @@ TEST_F(SortJobTest, SortsByNameKeepsTheBackupAndRebuildsTheHeader) {
   ASSERT_EQ(result.size(), 11u);
   std::vector<std::string> names;
   for (std::size_t i = 1; i < result.size(); ++i) names.push_back(result[i].substr(0, 12));
-  EXPECT_EQ(names, (std::vector<std::string>{"APPLE       ", "FIG         ", "PEAR        ",
-                                             "ZEBRA       ", "ZERO        ", "ZETA        ",
-                                             "ZINC        ", "ZIP         ", "ZONE        ",
-                                             "ZULU        "}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{
+                "APPLE       ", "FIG         ", "PEAR        ", "ZEBRA       ", "ZERO        ",
+                "ZETA        ", "ZINC        ", "ZIP         ", "ZONE        ", "ZULU        "}));
   for (std::size_t i = 1; i < result.size(); ++i) {
     EXPECT_NE(std::find(records.begin(), records.end(), result[i]), records.end());
   }
@@ -130,7 +130,8 @@ TEST_F(SortJobTest, EqualNamesComeOutInTheSortsOrder) {
   // Keys B A B A B A B give the records 5 3 7 6 4 8 2; records 9 and 10
   // begin with a blank and end the data.
   std::vector<std::string> records{MarkedHeader()};
-  for (int i = 0; i < 7; ++i) records.push_back(DataRecord(i % 2 ? "A" : "B", "", "", char('a' + i)));
+  for (int i = 0; i < 7; ++i)
+    records.push_back(DataRecord(i % 2 ? "A" : "B", "", "", char('a' + i)));
   records.push_back(" end of data");
   records.push_back(" after the end");
   ASSERT_EQ(Sort(records), 0);
@@ -150,20 +151,35 @@ TEST(RamSortRunFailureTest, CatalogueIsUnchangedWhenTheRunFails) {
     std::set<std::string> left;
   };
   auto data = [](std::vector<std::string> records) {
-    while (records.size() < 11) records.push_back(DataRecord("FILL" + std::to_string(records.size())));
+    while (records.size() < 11)
+      records.push_back(DataRecord("FILL" + std::to_string(records.size())));
     return records;
   };
   const Case cases[] = {
-      {"carried value 1000", "VOLMARK.DAT", data({MarkedHeader("1000")}), nullptr,
+      {"carried value 1000",
+       "VOLMARK.DAT",
+       data({MarkedHeader("1000")}),
+       nullptr,
        {"VOLMARK.DAT", "volmark.bak"}},
-      {"amount sum beyond 32 bits", "VOLMARK.DAT",
-       data({MarkedHeader(), DataRecord("A", "999999999"), DataRecord("B", "999999999"), DataRecord("C", "999999999")}), nullptr,
+      {"amount sum beyond 32 bits",
+       "VOLMARK.DAT",
+       data({MarkedHeader(), DataRecord("A", "999999999"), DataRecord("B", "999999999"),
+             DataRecord("C", "999999999")}),
+       nullptr,
        {"VOLMARK.DAT", "volmark.bak"}},
-      {"catalogue named volmark.bak", "VoLmArK.BaK", data({MarkedHeader()}), nullptr, {"VoLmArK.BaK"}},
-      {"backup is a directory", "VOLMARK.DAT", data({MarkedHeader()}),
+      {"catalogue named volmark.bak",
+       "VoLmArK.BaK",
+       data({MarkedHeader()}),
+       nullptr,
+       {"VoLmArK.BaK"}},
+      {"backup is a directory",
+       "VOLMARK.DAT",
+       data({MarkedHeader()}),
        [](const std::string& dir) { std::filesystem::create_directory(dir + "/volmark.bak"); },
        {"VOLMARK.DAT", "volmark.bak"}},
-      {"catalogue may not be written", "VOLMARK.DAT", data({MarkedHeader()}),
+      {"catalogue may not be written",
+       "VOLMARK.DAT",
+       data({MarkedHeader()}),
        [](const std::string& dir) { ::chmod((dir + "/VOLMARK.DAT").c_str(), 0444); },
        {"VOLMARK.DAT"}},
   };
@@ -237,7 +253,8 @@ TEST(RamSortRunFailureTest, ABackupChangedDuringTheRewriteNeverTakesTheName) {
     EXPECT_EQ(program.Run({"volmark.dat"}, faulty), 1) << offset;
     EXPECT_EQ(ReadFile(program.dir() / "VOLMARK.DAT"), bytes) << offset;
     EXPECT_EQ(ReadFile(program.dir() / "volmark.bak"), "earlier") << offset;
-    EXPECT_EQ(Names(program.dir().path()), (std::vector<std::string>{"VOLMARK.DAT", "volmark.bak"}));
+    EXPECT_EQ(Names(program.dir().path()),
+              (std::vector<std::string>{"VOLMARK.DAT", "volmark.bak"}));
   }
 }
 

@@ -18,8 +18,8 @@
 
 #include "index/index_table.h"
 #include "index/key_order.h"
-#include "tests/support/key_shapes.h"
 #include "index/partition_sort.h"
+#include "tests/support/key_shapes.h"
 
 namespace quiv {
 namespace {

@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
   std::string pattern = (fs::temp_directory_path() / "quivsort-bench.XXXXXX").string();
   if (rounds < 1 || ::mkdtemp(pattern.data()) == nullptr) return 2;
   const fs::path directory = pattern;
-  if (!RunTool({(build / "tools" / "make_sample_catalogue").string(), (directory / "CAT.DAT").string(),
-                std::to_string(kRecords), "7"})) {
+  if (!RunTool({(build / "tools" / "make_sample_catalogue").string(),
+                (directory / "CAT.DAT").string(), std::to_string(kRecords), "7"})) {
     std::fprintf(stderr, "cannot make the catalogue\n");
     return 2;
   }

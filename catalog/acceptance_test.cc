@@ -27,15 +27,18 @@ TEST(Accept, RulesApplyInOrder) {
       {80000, "an old format header", Acceptance::kUnmarked},
   };
   for (const AcceptCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "length " << c.length << ", record 1 \"" << c.record1 << '"');
+    SCOPED_TRACE(testing::Message()
+                 << "length " << c.length << ", record 1 \"" << c.record1 << '"');
     EXPECT_EQ(Accept(c.length, c.record1), c.outcome);
   }
 }
 
 TEST(RecordCountEstimate, WholeSlotsPlusOne) {
+  // clang-format off
   const std::pair<std::int32_t, float> cases[] = {
       {0, 1}, {79, 1}, {80, 2}, {799, 10}, {800, 11}, {879, 11}, {80000, 1001}, {80079, 1001},
   };
+  // clang-format on
   for (const auto& [length, n] : cases) {
     SCOPED_TRACE(length);
     EXPECT_EQ(RecordCountEstimate(length), n);

@@ -1,9 +1,9 @@
 #include "catalog/control_header.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 #include "services/conversions.h"
 #include "services/run_time_error.h"
@@ -16,7 +16,8 @@ const Text kNote = "<-----QUIV Control Header - Reference only..";
 
 // Columns `first` to `last` (1-based, inclusive) of `text`.
 Text Columns(const Text& text, int first, int last) {
-  return text.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1));
+  return text.substr(static_cast<std::size_t>(first - 1),
+                     static_cast<std::size_t>(last - first + 1));
 }
 
 TEST(ControlHeader, ExampleColumnByColumn) {
@@ -36,8 +37,8 @@ TEST(ControlHeader, ExampleColumnByColumn) {
 }
 
 TEST(ControlHeader, PlaceholderBytes) {
-  const Text expected = kMark + " 0   " + " " + " 0   " + "   " + "0" + Text(10, ' ') + " 0  " +
-                        kNote + "  ";
+  const Text expected =
+      kMark + " 0   " + " " + " 0   " + "   " + "0" + Text(10, ' ') + " 0  " + kNote + "  ";
   ASSERT_EQ(expected.size(), 78u);
   EXPECT_EQ(PlaceholderHeader(), expected);
 }
@@ -75,11 +76,8 @@ TEST(ControlHeader, FieldsThatFit) {
     Text columns_4_to_8;
     Text columns_29_to_32;
   } cases[] = {
-      {9999, 999, " 9999", " 999"},
-      {-9999, -999, "-9999", "-999"},
-      {12.5f, 0.5f, " 12.5", " .5 "},
-      {1, 1.5f, " 1   ", " 1.5"},
-      {0, -0.5f, " 0   ", "-.5 "},
+      {9999, 999, " 9999", " 999"}, {-9999, -999, "-9999", "-999"}, {12.5f, 0.5f, " 12.5", " .5 "},
+      {1, 1.5f, " 1   ", " 1.5"},   {0, -0.5f, " 0   ", "-.5 "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.record_count << " / " << c.carried);

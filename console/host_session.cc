@@ -53,8 +53,8 @@ constexpr char kOutputReset[] = "\x1b[0m\x1b[?7h\x1b[?25h";
 // abort() unblocks it itself, while a SIGABRT sent from outside must wait
 // like the others.
 constexpr int kAsynchronousEndingSignals[] = {
-    SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM,
-    SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+    SIGINT,    SIGTERM, SIGHUP,    SIGQUIT, SIGABRT, SIGUSR1,
+    SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
@@ -78,7 +78,8 @@ template <typename Action>
 void ForEachAsynchronousEndingSignal(Action action) {
   for (int signal_number : kAsynchronousEndingSignals) action(signal_number);
   // The real-time signals that the C library leaves to programs.
-  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) action(signal_number);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+    action(signal_number);
 }
 
 sigset_t AsynchronousEndingSignals() {
@@ -93,7 +94,6 @@ sigset_t NoSignals() {
   sigemptyset(&set);
   return set;
 }
-
 
 // Signal-safe: gives the terminal back without forgetting that the program
 // wants it raw.
@@ -183,8 +183,9 @@ void InstallSignalHandling() {
   // While one ending signal is handled, the others wait: the handler is not
   // cut short before the terminal is back and the new files are gone.
   const sigset_t ending = AsynchronousEndingSignals();
-  ForEachAsynchronousEndingSignal(
-      [&ending](int signal_number) { InstallUnlessIgnored(signal_number, OnEndingSignal, 0, ending); });
+  ForEachAsynchronousEndingSignal([&ending](int signal_number) {
+    InstallUnlessIgnored(signal_number, OnEndingSignal, 0, ending);
+  });
   stack_t fault_stack{};
   fault_stack.ss_sp = held.fault_stack;
   fault_stack.ss_size = sizeof held.fault_stack;

@@ -53,9 +53,8 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
 // Every signal whose default action ends the program, apart from SIGPIPE and
 // SIGXFSZ (ignored); the faults last.
 std::vector<int> EndingSignals() {
-  std::vector<int> signals = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGABRT, SIGUSR1,
-                              SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
-                              SIGSTKFLT, SIGPWR};
+  std::vector<int> signals = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGABRT, SIGUSR1,   SIGUSR2,
+                              SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGSTKFLT, SIGPWR};
   for (int real_time = SIGRTMIN; real_time <= SIGRTMAX; ++real_time) signals.push_back(real_time);
   for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) signals.push_back(fault);
   return signals;
@@ -227,7 +226,8 @@ TEST(HostSessionTest, HeldSignalWaitsUntilTheHoldEnds) {
 TEST(HostSessionTest, RemovalPathLongerThanTheBufferIsRefused) {
   const std::string too_long(kMaxRemovalPathLength + 1, 'a');
   EXPECT_FALSE(SetFileToRemoveOnSignal(RemovalSlot::kBackup, too_long.c_str()));
-  EXPECT_TRUE(SetFileToRemoveOnSignal(RemovalSlot::kBackup, std::string(kMaxRemovalPathLength, 'a').c_str()));
+  EXPECT_TRUE(SetFileToRemoveOnSignal(RemovalSlot::kBackup,
+                                      std::string(kMaxRemovalPathLength, 'a').c_str()));
   ClearFileToRemoveOnSignal(RemovalSlot::kBackup);
 }
 

@@ -159,16 +159,20 @@ TEST(KeyDecoderTest, DropsWhatIsNoKey) {
 TEST(KeyDecoderTest, SeparatesKeysArrivingTogether) {
   EXPECT_EQ(Decode("\x1bOPa\x1b[1;5C\x1b\x1b[A\xc3\xa9\r"),
             (std::vector<Key>{ScanKey(59), Char('a'), ScanKey(116), Char(27), ScanKey(72),
-                               Char(0x82), Char(13)}));
+                              Char(0x82), Char(13)}));
   // Esc and a letter or digit together is Alt and that key; Esc followed by
   // anything else is Esc, then that key.
+  // clang-format off
   EXPECT_EQ(Decode("\x1bxa\x1bX\x1b" "1\x1b" "0"),
             (std::vector<Key>{ScanKey(45), Char('a'), ScanKey(45), ScanKey(120), ScanKey(129)}));
+  // clang-format on
   EXPECT_EQ(Decode("\x1b.\x1b\r\x1b\x1b"),
             (std::vector<Key>{Char(27), Char('.'), Char(27), Char(13), Char(27), Char(27)}));
+  // clang-format off
   EXPECT_EQ(Decode("\x1bq\x1bp\x1b" "a\x1bl\x1bz\x1bm"),
             (std::vector<Key>{ScanKey(16), ScanKey(25), ScanKey(30), ScanKey(38), ScanKey(44),
                               ScanKey(50)}));
+  // clang-format on
   // Esc and O is the start of a sequence; alone after the pause it is Alt-O.
   EXPECT_EQ(Decode("\x1bO"), (std::vector<Key>{ScanKey(24)}));
   // A sequence broken off by a control byte: the byte still counts.

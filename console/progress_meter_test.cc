@@ -1,12 +1,12 @@
 #include "console/progress_meter.h"
 
-#include <cmath>
-
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "console/console.h"
-#include "tests/support/scripted_backend.h"
 #include "services/run_time_error.h"
+#include "tests/support/scripted_backend.h"
 
 namespace quiv {
 namespace {
@@ -84,11 +84,13 @@ TEST_F(ProgressMeterTest, FilledCountIsTheFloorOfTenthsOfTotal) {
     float progress;
     float total;
     int filled;
+    // clang-format off
   } cases[] = {
       {1, 10, 1},     {9, 10, 9},      {10, 10, 10},   {21, 20, 10},  {19, 20, 9},
       {1002, 1001, 10}, {100, 1001, 0}, {101, 1001, 1}, {2.5f, 5, 5},  {0.5f, 10, 0},
       {-3, 10, 0},    {3, -10, 0},     {-3, -10, 3},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.progress << " of " << c.total);
     Console console(backend_, backend_);

@@ -45,8 +45,16 @@ void Screen::Print(const Text& item) {
   if (static_cast<long>(item.size()) > left && column_ != 1) LineEnd();
   for (unsigned char byte : item) {
     switch (byte) {
-      case 7: case 9: case 10: case 11: case 12: case 13:
-      case 28: case 29: case 30: case 31:
+      case 7:
+      case 9:
+      case 10:
+      case 11:
+      case 12:
+      case 13:
+      case 28:
+      case 29:
+      case 30:
+      case 31:
         Control(byte);
         break;
       default:
@@ -127,8 +135,8 @@ void Screen::LineEnd() {
 
 void Screen::ScrollTextArea() {
   std::copy(cells_.begin() + kColumns, cells_.begin() + kTextAreaRows * kColumns, cells_.begin());
-  std::fill(cells_.begin() + (kTextAreaRows - 1) * kColumns, cells_.begin() + kTextAreaRows * kColumns,
-            BlankCell());
+  std::fill(cells_.begin() + (kTextAreaRows - 1) * kColumns,
+            cells_.begin() + kTextAreaRows * kColumns, BlankCell());
 }
 
 int Screen::TakeBells() {

@@ -125,6 +125,7 @@ TEST(ScreenControlCodes, CursorMovesStayInsideTheTextArea) {
     char code;
     int want_row, want_column;
   };
+  // clang-format off
   const Case cases[] = {
       {5, 10, 28, 5, 11},  {5, 80, 28, 6, 1},   {24, 80, 28, 24, 80}, {25, 80, 28, 25, 80},
       {5, 10, 29, 5, 9},   {5, 1, 29, 4, 80},   {1, 1, 29, 1, 1},     {25, 1, 29, 24, 80},
@@ -137,6 +138,7 @@ TEST(ScreenControlCodes, CursorMovesStayInsideTheTextArea) {
     EXPECT_EQ(screen.row(), c.want_row) << c.row << "," << c.column << " code " << int(c.code);
     EXPECT_EQ(screen.column(), c.want_column) << c.row << "," << c.column << " code " << int(c.code);
   }
+  // clang-format on
 }
 
 // A full row (column 81) inside a record text: a tab wraps first and then
@@ -148,11 +150,13 @@ TEST(ScreenControlCodes, CodesAtTheEndOfAFullRow) {
     char code;
     int want_row, want_column;
   };
+  // clang-format off
   const Case cases[] = {
       {5, 80, '\t', 6, 9},   {5, 79, '\t', 5, 81},  {24, 80, '\t', 24, 9}, {5, 80, 28, 6, 1},
       {24, 80, 28, 24, 81},  {5, 80, 29, 5, 80},    {5, 80, 30, 4, 81},    {5, 80, 31, 6, 81},
       {24, 80, 31, 24, 81},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Screen screen;
     screen.MoveCursor(25, 1);

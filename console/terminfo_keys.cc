@@ -17,6 +17,7 @@ struct Capability {
 };
 
 // Extended capabilities (kLFT5 and so on) are the Ctrl forms.
+// clang-format off
 constexpr Capability kCapabilities[] = {
     {"kf1", keys::Function(1)},   {"kf2", keys::Function(2)},   {"kf3", keys::Function(3)},
     {"kf4", keys::Function(4)},   {"kf5", keys::Function(5)},   {"kf6", keys::Function(6)},
@@ -29,6 +30,7 @@ constexpr Capability kCapabilities[] = {
     {"kRIT5", keys::kCtrlRight},  {"kEND5", keys::kCtrlEnd},    {"kHOM5", keys::kCtrlHome},
     {"kent", keys::kEnter},
 };
+// clang-format on
 
 }  // namespace
 

@@ -19,8 +19,8 @@ Text KeyOf(const Text& record_text, IndexKey key) {
 
 }  // namespace
 
-LoadResult LoadIndexTable(LoadProgress& progress, FileTable& files, IndexTable& table,
-                          IndexKey key, float estimate, float step) {
+LoadResult LoadIndexTable(LoadProgress& progress, FileTable& files, IndexTable& table, IndexKey key,
+                          float estimate, float step) {
   LoadResult result;
   // The record to read next, twice: as the single that the meter is drawn
   // from, and as the integer it always equals (at most 4502), which the

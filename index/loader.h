@@ -18,9 +18,9 @@ enum class IndexKey {
 };
 
 struct LoadResult {
-  int count = 0;             // entries 1 to count are filled
-  float next_record = 2;     // the record after the last one read
-  bool escaped = false;      // Esc was pressed (band-code load only)
+  int count = 0;          // entries 1 to count are filled
+  float next_record = 2;  // the record after the last one read
+  bool escaped = false;   // Esc was pressed (band-code load only)
 };
 
 // Loads `table` from the catalogue file of `files` with `key`, reading
@@ -31,8 +31,8 @@ struct LoadResult {
 // RunTimeError for a failed read, a stored length word above 78, and,
 // before writing past the table, for a 4501st data record; and whatever
 // `progress` raises.
-LoadResult LoadIndexTable(LoadProgress& progress, FileTable& files, IndexTable& table,
-                          IndexKey key, float estimate, float step);
+LoadResult LoadIndexTable(LoadProgress& progress, FileTable& files, IndexTable& table, IndexKey key,
+                          float estimate, float step);
 
 }  // namespace quiv
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "app/meter_load_progress.h"
-#include "tests/support/scripted_backend.h"
 #include "services/conversions.h"
 #include "services/file_system.h"
 #include "services/run_time_error.h"
+#include "tests/support/scripted_backend.h"
 #include "tests/test_files.h"
 
 namespace quiv {
@@ -88,8 +88,9 @@ TEST_F(LoaderTest, ABlankFirstCharacterEndsTheData) {
 }
 
 TEST_F(LoaderTest, DataEndsMidwayAndEmptyRecordsAreData) {
-  std::vector<std::string> records{MarkedHeader(), Text78("A"), "", Text78("C"), Text78(" stop"),
-                                   Text78("E"), Text78("F"), Text78("G"), Text78("H"), Text78("I")};
+  std::vector<std::string> records{MarkedHeader(),  Text78("A"), "",          Text78("C"),
+                                   Text78(" stop"), Text78("E"), Text78("F"), Text78("G"),
+                                   Text78("H"),     Text78("I")};
   const LoadResult result = Load(CatalogueBytes(records), IndexKey::kName);
   EXPECT_EQ(result.count, 3);
   EXPECT_EQ(table_.RecordNumber(2), 3);
@@ -106,10 +107,8 @@ TEST_F(LoaderTest, ARecordCutByTheEndOfTheFileIsNotStored) {
 }
 
 TEST_F(LoaderTest, BandCodeKeys) {
-  std::vector<std::string> records{MarkedHeader(),
-                                   testing::DataRecord("X", "", "123"),
-                                   std::string(20, 'Y'),
-                                   std::string(25, 'Z')};
+  std::vector<std::string> records{MarkedHeader(), testing::DataRecord("X", "", "123"),
+                                   std::string(20, 'Y'), std::string(25, 'Z')};
   for (int i = 5; i <= 11; ++i) records.push_back(Text78("R"));
   const LoadResult result = Load(CatalogueBytes(records), IndexKey::kBandCode);
   EXPECT_EQ(result.count, 10);

@@ -12,8 +12,8 @@
 
 #include "index/index_table.h"
 #include "index/key_order.h"
-#include "tests/support/key_shapes.h"
 #include "services/run_time_error.h"
+#include "tests/support/key_shapes.h"
 
 namespace quiv {
 namespace {

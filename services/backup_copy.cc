@@ -7,7 +7,8 @@
 
 namespace quiv {
 
-std::unique_ptr<ReplacementFile> CopyToNewFile(FileSystem& file_system, std::string_view source_bytes, mode_t mode,
+std::unique_ptr<ReplacementFile> CopyToNewFile(FileSystem& file_system,
+                                               std::string_view source_bytes, mode_t mode,
                                                const Text& target) {
   const std::string target_path = ResolveHostPath(file_system, target);
   ReplacementOptions options;

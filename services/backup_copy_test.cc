@@ -1,11 +1,10 @@
 #include "services/backup_copy.h"
 
 #include <errno.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "tests/support/faulty_file_system.h"
 #include "services/run_time_error.h"
+#include "tests/support/faulty_file_system.h"
 
 namespace quiv {
 namespace {
@@ -46,8 +45,7 @@ class CopyToNewFileTest : public ::testing::Test {
   // The copy as the sort makes it: written, flushed, then put in place.
   void CopyAndCommit(FileSystem& file_system, const std::string& bytes, mode_t mode,
                      const std::string& target) {
-    std::unique_ptr<ReplacementFile> copy =
-        CopyToNewFile(file_system, bytes, mode, Path(target));
+    std::unique_ptr<ReplacementFile> copy = CopyToNewFile(file_system, bytes, mode, Path(target));
     copy->Sync();
     copy->Commit(true);
   }
@@ -66,8 +64,7 @@ class CopyToNewFileTest : public ::testing::Test {
 TEST_F(CopyToNewFileTest, TheTargetTakesTheBytesOnlyWhenCommitted) {
   const std::string bytes = Sample(200000);
   WriteFile("volmark.bak", Sample(300000) + "tail");
-  std::unique_ptr<ReplacementFile> copy =
-      CopyToNewFile(posix_, bytes, 0644, Path("VOLMARK.BAK"));
+  std::unique_ptr<ReplacementFile> copy = CopyToNewFile(posix_, bytes, 0644, Path("VOLMARK.BAK"));
   EXPECT_EQ(copy->target(), Path("volmark.bak")) << "the name is looked up ignoring case";
   EXPECT_EQ(ReadFile("volmark.bak"), Sample(300000) + "tail");
   EXPECT_EQ(EntryCount(), 2);
@@ -93,9 +90,9 @@ TEST_F(CopyToNewFileTest, AFailedCopyLeavesTheEarlierTargetAndNoNewFile) {
     FsCall call;
     int nth;
   };
-  for (const Case& c : {Case{FsCall::kPwrite, 1}, Case{FsCall::kFsync, 1}, Case{FsCall::kOpen, 1},
-                        Case{FsCall::kFchmod, 1}, Case{FsCall::kRename, 1},
-                        Case{FsCall::kClose, 1}}) {
+  for (const Case& c :
+       {Case{FsCall::kPwrite, 1}, Case{FsCall::kFsync, 1}, Case{FsCall::kOpen, 1},
+        Case{FsCall::kFchmod, 1}, Case{FsCall::kRename, 1}, Case{FsCall::kClose, 1}}) {
     FaultyFileSystem faulty(posix_);
     faulty.FailNth(c.call, c.nth, EIO);
     EXPECT_THROW(CopyAndCommit(faulty, Sample(100000), 0644, "volmark.bak"), RunTimeError)

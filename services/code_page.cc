@@ -7,6 +7,7 @@ namespace quiv {
 
 namespace {
 
+// clang-format off
 constexpr std::array<char32_t, 32> kLowGlyphs = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -39,6 +40,7 @@ const std::unordered_map<char32_t, std::uint8_t>& ReverseTable() {
     for (int byte = 0x80; byte <= 0xFF; ++byte) {
       (*map)[kHighGlyphs[byte - 0x80]] = static_cast<std::uint8_t>(byte);
     }
+    // clang-format on
     return map;
   }();
   return *table;
@@ -123,7 +125,8 @@ Utf8Front DecodeUtf8Front(std::string_view bytes, bool more_may_follow) {
   }
   for (std::size_t i = 1; i < length; ++i) {
     if (i >= bytes.size()) {
-      return more_may_follow ? Utf8Front{Utf8Front::kIncomplete} : Utf8Front{Utf8Front::kInvalid, 1};
+      return more_may_follow ? Utf8Front{Utf8Front::kIncomplete}
+                             : Utf8Front{Utf8Front::kInvalid, 1};
     }
     const auto byte = static_cast<unsigned char>(bytes[i]);
     if (byte < (i == 1 ? low : 0x80) || byte > (i == 1 ? high : 0xBF)) {

@@ -19,16 +19,16 @@ TEST(CodePageTest, Utf8ToCodePageGivesOneQuestionMarkPerBadByte) {
       {"MYCAT.DAT", "MYCAT.DAT"},
       {"\u2591-\u2591", "\xB0-\xB0"},
       {"caf\xc3\xa9", "caf\x82"},
-      {"\xe2\x82\xac", "?"},              // the euro sign: not in the code page
-      {"\xff", "?"},                      // never valid
-      {"\x80", "?"},                      // a stray continuation byte
-      {"\xc0\xaf", "??"},                 // an overlong form
-      {"\xe0\x80\x80", "???"},            // an overlong form
-      {"\xed\xa0\x80", "???"},            // a surrogate
-      {"\xf4\x90\x80\x80", "????"},       // above 10FFFFh
-      {"\xe2\x96X", "??X"},               // cut short by another character
-      {"a\xf0\x9f\x98", "a???"},          // cut short by the end
-      {"\xf0\x9f\x98\x80", "?"},          // valid, but not in the code page
+      {"\xe2\x82\xac", "?"},         // the euro sign: not in the code page
+      {"\xff", "?"},                 // never valid
+      {"\x80", "?"},                 // a stray continuation byte
+      {"\xc0\xaf", "??"},            // an overlong form
+      {"\xe0\x80\x80", "???"},       // an overlong form
+      {"\xed\xa0\x80", "???"},       // a surrogate
+      {"\xf4\x90\x80\x80", "????"},  // above 10FFFFh
+      {"\xe2\x96X", "??X"},          // cut short by another character
+      {"a\xf0\x9f\x98", "a???"},     // cut short by the end
+      {"\xf0\x9f\x98\x80", "?"},     // valid, but not in the code page
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Utf8ToCodePage(c.utf8), c.code_page) << testing::PrintToString(c.utf8);

@@ -21,8 +21,7 @@ long double RoundHalfEven(long double value) {
 }
 
 // `value` rounded to nearest, ties to even, checked against [low, high].
-long double RoundedWithin(long double value, long double low, long double high,
-                          const char* cause) {
+long double RoundedWithin(long double value, long double low, long double high, const char* cause) {
   // Counters and sums are whole numbers nearly always: those need no
   // rounding, and the x87 steps of the general case cost more than the
   // record transfers they sit between.

@@ -15,6 +15,7 @@ TEST(ConversionsTest, IntegersRoundHalfToEven) {
   const struct {
     long double value;
     std::int32_t rounded;
+    // clang-format off
   } cases[] = {
       {2.5L, 2},      {3.5L, 4},        {-2.5L, -2},      {-3.5L, -4},     {0.5L, 0},
       {-0.5L, 0},     {1.5L, 2},        {102.5L, 102},    {103.5L, 104},   {2.4999L, 2},
@@ -22,6 +23,7 @@ TEST(ConversionsTest, IntegersRoundHalfToEven) {
       {10.0L / 4 + 100, 102},           {14.0L / 4 + 100, 104},
       {0.49999999999999999995L, 0},     {-32768.5L, -32768},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(ToInt32(c.value), c.rounded) << static_cast<double>(c.value);
   }

@@ -28,12 +28,13 @@ std::size_t RoundUp(std::size_t size, std::size_t unit) { return (size + unit - 
 // address aligned to huge pages when `huge`; nothing when there is none.
 char* MapFresh(std::size_t size, bool huge) {
   const std::size_t extra = huge ? kHugePage : 0;
-  void* raw = ::mmap(nullptr, size + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                     -1, 0);
+  void* raw =
+      ::mmap(nullptr, size + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   char* start = static_cast<char*>(raw);
   if (huge) {
-    char* aligned = reinterpret_cast<char*>(RoundUp(reinterpret_cast<std::uintptr_t>(start), kHugePage));
+    char* aligned =
+        reinterpret_cast<char*>(RoundUp(reinterpret_cast<std::uintptr_t>(start), kHugePage));
     if (aligned > start) ::munmap(start, static_cast<std::size_t>(aligned - start));
     const std::size_t tail = extra - static_cast<std::size_t>(aligned - start);
     if (tail > 0) ::munmap(aligned + size, tail);
@@ -47,7 +48,8 @@ char* MapFresh(std::size_t size, bool huge) {
 
 FileSnapshot::FileSnapshot(FileSystem& file_system, int fd, const std::string& what) {
   struct stat info;
-  if (file_system.Fstat(fd, &info) != 0) Fail("cannot examine " + what + ": " + std::strerror(errno));
+  if (file_system.Fstat(fd, &info) != 0)
+    Fail("cannot examine " + what + ": " + std::strerror(errno));
   std::size_t capacity = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + kSlack;
   Reserve(capacity);
   // A constructor that raises runs no destructor: the memory goes here.

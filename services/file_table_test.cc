@@ -12,9 +12,9 @@
 #include <iterator>
 #include <string>
 
-#include "tests/support/faulty_file_system.h"
 #include "services/record_slot.h"
 #include "services/run_time_error.h"
+#include "tests/support/faulty_file_system.h"
 
 namespace quiv {
 namespace {
@@ -125,10 +125,10 @@ TEST_F(FileTableTest, ASlotCutByTheEndOfTheFileReadsZeroBytes) {
 TEST_F(FileTableTest, TheSlotCheckAgreesWithEveryRecordRead) {
   const std::string full = Slot("HEADER") + std::string(72, ' ');
   const std::string files[] = {
-      full + Slot("ABC"),                                  // a short last slot
-      full + Slot("ABCDEF").substr(0, 5),                  // cut in the text
-      full + std::string("\x04\0AB\0", 5),                 // cut where the text holds 00h
-      full + "\x03",                                       // cut in the length word
+      full + Slot("ABC"),                   // a short last slot
+      full + Slot("ABCDEF").substr(0, 5),   // cut in the text
+      full + std::string("\x04\0AB\0", 5),  // cut where the text holds 00h
+      full + "\x03",                        // cut in the length word
       full + std::string(80, '\0') + Slot(std::string(78, 'y')),
   };
   for (const std::string& bytes : files) {

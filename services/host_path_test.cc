@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/support/faulty_file_system.h"
 #include "services/run_time_error.h"
+#include "tests/support/faulty_file_system.h"
 
 namespace quiv {
 namespace {
@@ -98,12 +98,11 @@ TEST(HostPathPartsTest, BaseNameAndDirectory) {
     const char* base;
     const char* directory;
   };
-  for (const Case& c : {Case{"volmark.dat", "volmark.dat", "."},
-                        Case{"/volmark.dat", "volmark.dat", "/"},
-                        Case{"data/cat/volmark.dat", "volmark.dat", "data/cat"},
-                        Case{"/data/volmark.bak", "volmark.bak", "/data"},
-                        Case{"data/", "", "data"},
-                        Case{"", "", "."}}) {
+  for (const Case& c :
+       {Case{"volmark.dat", "volmark.dat", "."}, Case{"/volmark.dat", "volmark.dat", "/"},
+        Case{"data/cat/volmark.dat", "volmark.dat", "data/cat"},
+        Case{"/data/volmark.bak", "volmark.bak", "/data"}, Case{"data/", "", "data"},
+        Case{"", "", "."}}) {
     EXPECT_EQ(BaseNameOf(c.path), c.base) << c.path;
     EXPECT_EQ(DirectoryOf(c.path), c.directory) << c.path;
   }

@@ -176,7 +176,8 @@ class LineView {
 
   // Places the cell after the last placed one (or the first cell).
   void PlaceNextCell() {
-    Position after = cells_.empty() ? start_ : Position{cells_.back().row, cells_.back().column + 1};
+    Position after =
+        cells_.empty() ? start_ : Position{cells_.back().row, cells_.back().column + 1};
     if (after.column > Screen::kColumns) after = NextRow(after.row);
     cells_.push_back(after);
   }

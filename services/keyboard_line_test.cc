@@ -8,8 +8,8 @@
 #include "console/console.h"
 #include "console/key_decoder.h"
 #include "console/screen_text.h"
-#include "tests/support/scripted_backend.h"
 #include "services/run_time_error.h"
+#include "tests/support/scripted_backend.h"
 
 namespace quiv {
 namespace {
@@ -156,8 +156,10 @@ TEST_F(KeyboardLineTest, EditingKeys) {
       {"right ends insert", {"abc", kHome, kIns, kRight, "X"}, "aXc", 0},
       {"ctrl-left", {"one two", kCtrlLeft, "T"}, "one Two", 0},
       {"ctrl-left over blanks", {"one two  ", kCtrlLeft, kCtrlLeft, "O"}, "One two", 0},
-      {"ctrl-left word of letters and digits", {"ab.c9", kCtrlLeft, "X", kCtrlLeft, kCtrlLeft, "Y"},
-       "Yb.X9", 0},
+      {"ctrl-left word of letters and digits",
+       {"ab.c9", kCtrlLeft, "X", kCtrlLeft, kCtrlLeft, "Y"},
+       "Yb.X9",
+       0},
       {"ctrl-left ends insert", {"one two", kIns, kCtrlLeft, "T"}, "one Two", 0},
       {"ctrl-right", {"one two three", kHome, kCtrlRight, "X"}, "one Xwo three", 0},
       {"ctrl-right past last word", {"one two", kHome, kCtrlRight, kCtrlRight, "X"}, "one twoX", 0},
@@ -181,7 +183,8 @@ TEST_F(KeyboardLineTest, EditingKeys) {
       {"other keys ring",
        {"a", kUp, kDown, kPgUp, kPgDn, kCtrlHome, kShiftTab, kCtrl2, "\x01", Key::Character(0),
         Key::Character(10), kAltX, "b"},
-       "ab", 11},
+       "ab",
+       11},
   };
   for (const Case& c : cases) {
     RecordingBackend backend;
@@ -221,10 +224,12 @@ TEST_F(KeyboardLineTest, AltAndALetterRingsWhereAPipedEscErases) {
 TEST_F(KeyboardLineTest, CursorFollowsTheEditPosition) {
   Keys({"abc", kLeft, kHome, kEnd, kEsc, kEnter});
   EXPECT_EQ(Read(), "");
+  // clang-format off
   const std::vector<std::pair<int, int>> expected = {
       {1, 4}, {1, 5}, {1, 6}, {1, 7}, {1, 6}, {1, 4}, {1, 7}, {1, 4}};
   EXPECT_EQ(backend_.cursors, expected);
 }
+// clang-format on
 
 TEST_F(KeyboardLineTest, LineIsLimitedTo255Characters) {
   const Text full(255, 'a');

@@ -76,7 +76,7 @@ TEST(NumberTextTest, DelicateRounding) {
       {0x3c23d709, " 9.999999E-03"},
       {0x3c23d70b, " .01"},
       {0x3727c5ab, " 9.999999E-06"},
-      {0x3727c5ac, " .00001"},        // 9.9999997e-6 carries into plain form
+      {0x3727c5ac, " .00001"},  // 9.9999997e-6 carries into plain form
       {0x33d6bf94, " 9.999999E-08"},
       {0x33d6bf95, " .0000001"},
       {0x322bcc77, " 1E-08"},         // 9.9999999e-9
@@ -119,6 +119,7 @@ TEST(NumberTextTest, FieldTextsThatFit) {
     float value;
     int width;
     const char* text;
+    // clang-format off
   } cases[] = {
       {9999.0f, 5, " 9999"}, {-9999.0f, 5, "-9999"}, {12.5f, 5, " 12.5"},
       {1.25f, 5, " 1.25"},   {-1.25f, 5, "-1.25"},   {0.125f, 5, " .125"},
@@ -126,6 +127,7 @@ TEST(NumberTextTest, FieldTextsThatFit) {
       {0.5f, 4, " .5 "},     {1.5f, 4, " 1.5"},      {-1.5f, 4, "-1.5"},
       {0.25f, 4, " .25"},    {9.5f, 4, " 9.5"},      {0.0f, 4, " 0  "},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(FieldText(NumberText(c.value), c.width), c.text) << c.value;
   }
@@ -135,10 +137,12 @@ TEST(NumberTextTest, FieldTextsThatFail) {
   const struct {
     float value;
     int width;
+    // clang-format off
   } cases[] = {
       {10000.0f, 5}, {-10000.0f, 5}, {123.5f, 5}, {-12.25f, 5}, {1000.0f, 4},
       {-1000.0f, 4}, {12.5f, 4},     {1.25f, 4},  {0.125f, 4},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_THROW(FieldText(NumberText(c.value), c.width), RunTimeError) << c.value;
   }

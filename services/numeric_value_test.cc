@@ -36,6 +36,7 @@ void ExpectErrors(const std::vector<Text>& texts) {
 }
 
 TEST(NumericValueTest, DecimalNumbers) {
+  // clang-format off
   ExpectValues({
       {"", 0},          {"   ", 0},      {"  12", 12},      {"1 2 3", 123},
       {"12abc", 12},    {"abc", 0},      {"- 5", -5},       {"--5", 0},
@@ -50,9 +51,11 @@ TEST(NumericValueTest, DecimalNumbers) {
       {"4.9406564584124654E-324", std::numeric_limits<double>::denorm_min()},
       {"1E-99999", 0},  {"0E99999", 0},  {"1E-99999999999999999999", 0},
   });
+  // clang-format on
 }
 
 TEST(NumericValueTest, SkippedAndIgnoredCharacters) {
+  // clang-format off
   ExpectValues({
       {"\t\n 42", 42},
       {"\r42", 42},            // a carriage return is ignored inside the number
@@ -64,6 +67,7 @@ TEST(NumericValueTest, SkippedAndIgnoredCharacters) {
       {"\x0b" "5", 0},         // a vertical tab is not skipped
       {"1\xff" "2", 1},
   });
+  // clang-format on
 }
 
 TEST(NumericValueTest, OnlyEighteenSignificantDigitsCount) {
@@ -112,6 +116,7 @@ TEST(NumericValueTest, RangeOfADouble) {
 }
 
 TEST(NumericValueTest, HexadecimalAndOctal) {
+  // clang-format off
   ExpectValues({
       {"&H1F", 31},         {"&h1f", 31},          {"&O17", 15},          {"&o17", 15},
       {"&17", 15},          {"&H", 0},             {"&", 0},              {"&18", 1},
@@ -124,19 +129,21 @@ TEST(NumericValueTest, HexadecimalAndOctal) {
       {"&H100000010", 16},  // digits beyond 32 bits drop out at the top
       {"&&", 0},
   });
-  ExpectErrors({"&H80000000&", "&HFFFFFFFF&", "&H-1&", "&H10000%", "&HFFFFFFFF%",
-                "&H80000000%"});
+  // clang-format on
+  ExpectErrors({"&H80000000&", "&HFFFFFFFF&", "&H-1&", "&H10000%", "&HFFFFFFFF%", "&H80000000%"});
 }
 
 TEST(NumericValueTest, TypeMarks) {
+  // clang-format off
   ExpectValues({
       {"5%", 5},         {"5 %", 5},          {"-32768%", -32768}, {"32767%", 32767},
       {"5&", 5},         {"-2147483648&", -2147483648.0},          {"2147483647&", 2147483647},
       {"1.5#", 1.5},     {"1E-400!", 0},       {"#", 0},            {"!", 0},
       {"1.5!", 1.5},     {"5%x", 5},          {"0%", 0},           {"-0&", 0},
   });
-  ExpectErrors({"1.5%", "40000%", "-32769%", "5.%", "1E2%", "1E%", "%", "-%", "2147483648&",
-                "1.0&", " \r&H10", "1E400#"});
+  // clang-format on
+  ExpectErrors({"1.5%", "40000%", "-32769%", "5.%", "1E2%", "1E%", "%", "-%", "2147483648&", "1.0&",
+                " \r&H10", "1E400#"});
 }
 
 // The C library's reading of a plain decimal text, in the "C" locale
@@ -167,7 +174,8 @@ TEST(NumericValueTest, MatchesCorrectRoundingForRandomDecimals) {
     std::uniform_int_distribution<int> exponent(-limit, limit);
     std::string plain = coin(random) ? "-" : "";
     plain += digits.substr(0, static_cast<std::size_t>(point));
-    if (point < count || coin(random)) plain += "." + digits.substr(static_cast<std::size_t>(point));
+    if (point < count || coin(random))
+      plain += "." + digits.substr(static_cast<std::size_t>(point));
     const std::string exponent_digits = std::to_string(exponent(random));
 
     double expected = LibraryReading(plain + "E" + exponent_digits);

@@ -41,8 +41,8 @@ bool DecodeRecordSlot(std::string_view held, std::size_t length, Text& text) {
 bool RecordSlotReadsAs(std::string_view file_bytes, std::int32_t record, std::size_t slot_length,
                        std::string_view text) {
   const std::size_t offset = static_cast<std::size_t>(record - 1) * slot_length;
-  const std::string_view held = offset < file_bytes.size() ? file_bytes.substr(offset)
-                                                           : std::string_view();
+  const std::string_view held =
+      offset < file_bytes.size() ? file_bytes.substr(offset) : std::string_view();
   if (RecordSlotLength(held) != text.size()) return false;
   const std::string_view have = HeldText(held, text.size());
   return text.substr(0, have.size()) == have &&

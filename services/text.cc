@@ -48,8 +48,8 @@ void ReplaceInPlace(Text& variable, std::int16_t start, std::int16_t count,
   if (count < 0) Fail("replace in place with a negative count");
   const std::size_t from = static_cast<std::size_t>(start) - 1;
   if (from >= variable.size()) Fail("replace in place beyond the end of the text");
-  const std::size_t k = std::min({static_cast<std::size_t>(count), replacement.size(),
-                                  variable.size() - from});
+  const std::size_t k =
+      std::min({static_cast<std::size_t>(count), replacement.size(), variable.size() - from});
   std::copy_n(replacement.begin(), k, variable.begin() + static_cast<std::ptrdiff_t>(from));
 }
 

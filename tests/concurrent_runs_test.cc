@@ -5,9 +5,8 @@
 // complete backup of what the run that made it loaded, and no new file is
 // left. At most one run of a pair fails, with exit code 1, and then writes
 // nothing: it meets the other run and says so on standard error.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -37,7 +36,8 @@ std::string Catalogue(int count, unsigned seed) {
   for (int i = 0; i < count; ++i) {
     state = state * 1103515245u + 12345u;
     std::string name;
-    for (int c = 0; c < 8; ++c) name.push_back(static_cast<char>('A' + (state >> (c * 3 + 5)) % 26));
+    for (int c = 0; c < 8; ++c)
+      name.push_back(static_cast<char>('A' + (state >> (c * 3 + 5)) % 26));
     records.push_back(DataRecord(name + std::to_string(i % 10), std::to_string(i % 1000),
                                  std::to_string(i % 150), i % 97 == 0 ? '\xB1' : '.'));
   }
@@ -46,7 +46,8 @@ std::string Catalogue(int count, unsigned seed) {
 
 // Starts the program on `catalogue` in `directory`: standard input and
 // output /dev/null, standard error to the file `err_path`.
-pid_t Start(const std::string& directory, const std::string& catalogue, const std::string& err_path) {
+pid_t Start(const std::string& directory, const std::string& catalogue,
+            const std::string& err_path) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int null = ::open("/dev/null", O_RDWR);
@@ -77,9 +78,10 @@ struct RunOutcome {
 
 // Starts a run on `first`, waits `delay`, starts one on `second`, and waits
 // for both.
-std::pair<RunOutcome, RunOutcome> RunPair(const std::string& directory, const std::string& log_directory,
-                            const std::string& first, const std::string& second,
-                            std::chrono::microseconds delay) {
+std::pair<RunOutcome, RunOutcome> RunPair(const std::string& directory,
+                                          const std::string& log_directory,
+                                          const std::string& first, const std::string& second,
+                                          std::chrono::microseconds delay) {
   const std::string err_a = log_directory + "/a.err", err_b = log_directory + "/b.err";
   const pid_t a = Start(directory, first, err_a);
   std::this_thread::sleep_for(delay);
@@ -104,7 +106,8 @@ std::string SortedAlone(const std::string& bytes) {
 int Failures(const std::pair<RunOutcome, RunOutcome>& runs, const std::string& label) {
   int failures = 0;
   for (const RunOutcome* run : {&runs.first, &runs.second}) {
-    EXPECT_TRUE(run->exit_code == 0 || run->exit_code == 1) << label << ": exit code " << run->exit_code;
+    EXPECT_TRUE(run->exit_code == 0 || run->exit_code == 1)
+        << label << ": exit code " << run->exit_code;
     if (run->exit_code != 0) {
       ++failures;
       EXPECT_TRUE(run->err.find("another run") != std::string::npos) << label << ": " << run->err;
@@ -141,19 +144,24 @@ TEST(ConcurrentRunsTest, TwoRunsOnOneCatalogueNeverDamageIt) {
     WriteFile(dir / "volmark.dat", original);
     WriteFile(dir / "volmark.bak", "the backup of an earlier run");
     const auto delay = std::chrono::microseconds((i * 30000 / kPairs) % 30000);
-    const std::pair<RunOutcome, RunOutcome> runs = RunPair(dir.path(), logs.path(), "volmark.dat", "volmark.dat", delay);
-    const std::string label = "pair " + std::to_string(i) + ", second run " +
-                              std::to_string(delay.count()) + " us later";
+    const std::pair<RunOutcome, RunOutcome> runs =
+        RunPair(dir.path(), logs.path(), "volmark.dat", "volmark.dat", delay);
+    const std::string label =
+        "pair " + std::to_string(i) + ", second run " + std::to_string(delay.count()) + " us later";
     const int failures = Failures(runs, label);
     const std::string catalogue = ReadFile(dir / "volmark.dat");
     const std::string backup = ReadFile(dir / "volmark.bak");
     // One run sorted the original; when both finished, the later one sorted
     // the sorted result and backed that up.
-    const bool sound = failures == 1 ? catalogue == sorted && backup == original
-                                     : failures == 0 && catalogue == sorted_twice && backup == sorted;
+    const bool sound = failures == 1
+                           ? catalogue == sorted && backup == original
+                           : failures == 0 && catalogue == sorted_twice && backup == sorted;
     EXPECT_TRUE(sound) << label << ": the catalogue is "
-                       << (catalogue == original ? "the original" : catalogue == sorted ? "sorted" : "damaged")
-                       << ", volmark.bak " << (backup == original ? "the original" : "something else");
+                       << (catalogue == original ? "the original"
+                           : catalogue == sorted ? "sorted"
+                                                 : "damaged")
+                       << ", volmark.bak "
+                       << (backup == original ? "the original" : "something else");
     const std::vector<std::string> names = Names(dir.path());
     const bool clean = names == std::vector<std::string>{"volmark.bak", "volmark.dat"};
     EXPECT_TRUE(clean) << label << ": " << names.size() << " files left";
@@ -178,9 +186,10 @@ TEST(ConcurrentRunsTest, RunsOnTwoCataloguesOfOneDirectoryShareVolmarkBakInTurn)
     WriteFile(dir / "first.dat", first);
     WriteFile(dir / "second.dat", second);
     const auto delay = std::chrono::microseconds(i * 30000 / kPairs);
-    const std::pair<RunOutcome, RunOutcome> runs = RunPair(dir.path(), logs.path(), "first.dat", "second.dat", delay);
-    const std::string label = "pair " + std::to_string(i) + ", second run " +
-                              std::to_string(delay.count()) + " us later";
+    const std::pair<RunOutcome, RunOutcome> runs =
+        RunPair(dir.path(), logs.path(), "first.dat", "second.dat", delay);
+    const std::string label =
+        "pair " + std::to_string(i) + ", second run " + std::to_string(delay.count()) + " us later";
     const int failures = Failures(runs, label);
     const bool first_done = runs.first.exit_code == 0, second_done = runs.second.exit_code == 0;
     const std::string backup = ReadFile(dir / "volmark.bak");
@@ -196,9 +205,9 @@ TEST(ConcurrentRunsTest, RunsOnTwoCataloguesOfOneDirectoryShareVolmarkBakInTurn)
     (failures == 1 ? overlapped : one_after_other) += 1;
     if (!sound || !clean) ++damaged;
   });
-  std::cout << "[ pairs    ] two catalogues of 4500 records in one directory: " << kPairs << " pairs, "
-            << overlapped << " overlapped (one run held off with exit 1), " << one_after_other
-            << " ran one after the other, " << damaged << " damaged\n";
+  std::cout << "[ pairs    ] two catalogues of 4500 records in one directory: " << kPairs
+            << " pairs, " << overlapped << " overlapped (one run held off with exit 1), "
+            << one_after_other << " ran one after the other, " << damaged << " damaged\n";
 }
 
 }  // namespace

@@ -10,10 +10,9 @@
 // Every run finds the backup of an earlier run at volmark.bak; a kill or a
 // signal while the new backup is being made (its own new file exists, not
 // yet renamed) leaves that earlier backup whole.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -40,7 +39,8 @@ std::string Original() {
   for (int i = 0; i < 4500; ++i) {
     state = state * 1103515245u + 12345u;
     std::string name;
-    for (int c = 0; c < 8; ++c) name.push_back(static_cast<char>('A' + (state >> (c * 3 + 5)) % 26));
+    for (int c = 0; c < 8; ++c)
+      name.push_back(static_cast<char>('A' + (state >> (c * 3 + 5)) % 26));
     records.push_back(DataRecord(name, std::to_string(i % 1000), std::to_string(i % 150),
                                  i % 97 == 0 ? '\xB1' : '.'));
   }
@@ -155,7 +155,8 @@ class CrashSafetyTest : public ::testing::Test {
     const std::string backup = ReadFile(dir_ / "volmark.bak");
     if (catalogue == original_) {
       ++left_original_;
-      EXPECT_TRUE(backup == kEarlierBackup || backup == original_) << "stopped " << when << ": volmark.bak damaged";
+      EXPECT_TRUE(backup == kEarlierBackup || backup == original_)
+          << "stopped " << when << ": volmark.bak damaged";
       if (backup == kEarlierBackup) ++kept_earlier_;
     } else if (catalogue == sorted_) {
       ++left_sorted_;
@@ -242,7 +243,8 @@ TEST_F(CrashSafetyTest, ACatchableSignalDuringTheRewriteRemovesTheNewFile) {
         if (delay.count() > 0) std::this_thread::sleep_for(delay);
         if (StopBy(pid, signal)) ++stopped;
       }
-      Check(std::to_string(delay.count()) + " us into the rewrite by signal " + std::to_string(signal));
+      Check(std::to_string(delay.count()) + " us into the rewrite by signal " +
+            std::to_string(signal));
       for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "volmark.dat" || name == "volmark.bak") << "left behind: " << name;
@@ -276,8 +278,8 @@ TEST_F(CrashSafetyTest, AKillDuringTheCopyLeavesTheEarlierBackup) {
     }
     Check(std::to_string(delay.count()) + " us into the copy");
   }
-  std::cout << "[ kills    ] during the copy (" << copy_ << " us): " << kills << " killed, " << during_copy
-            << " of them while the backup's new file existed, " << ended_first
+  std::cout << "[ kills    ] during the copy (" << copy_ << " us): " << kills << " killed, "
+            << during_copy << " of them while the backup's new file existed, " << ended_first
             << " ended before the signal; left " << left_original_ << " original (" << kept_earlier_
             << " with the earlier volmark.bak), " << left_sorted_ << " sorted, "
             << (kills + ended_first - left_original_ - left_sorted_) << " damaged\n";
@@ -301,15 +303,17 @@ TEST_F(CrashSafetyTest, ACatchableSignalDuringTheCopyRemovesTheBackupsNewFile) {
           if (copying) ++during_copy;
         }
       }
-      Check(std::to_string(delay.count()) + " us into the copy by signal " + std::to_string(signal));
+      Check(std::to_string(delay.count()) + " us into the copy by signal " +
+            std::to_string(signal));
       for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "volmark.dat" || name == "volmark.bak") << "left behind: " << name;
       }
     }
   }
-  std::cout << "[ signals  ] during the copy: " << runs << " runs, " << stopped << " ended by the signal ("
-            << during_copy << " while the backup's new file existed); left " << left_original_ << " original ("
+  std::cout << "[ signals  ] during the copy: " << runs << " runs, " << stopped
+            << " ended by the signal (" << during_copy
+            << " while the backup's new file existed); left " << left_original_ << " original ("
             << kept_earlier_ << " with the earlier volmark.bak), " << left_sorted_ << " sorted\n";
   EXPECT_GT(stopped, runs / 2);
 }

@@ -8,7 +8,6 @@
 // bytes or the complete sorted result, and the run ended by that very
 // signal. SIGPIPE and SIGXFSZ are ignored by the program: that run finishes.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -32,7 +31,8 @@ std::string Original() {
   for (int i = 0; i < 4500; ++i) {
     state = state * 1103515245u + 12345u;
     std::string name;
-    for (int c = 0; c < 8; ++c) name.push_back(static_cast<char>('A' + (state >> (c * 3 + 5)) % 26));
+    for (int c = 0; c < 8; ++c)
+      name.push_back(static_cast<char>('A' + (state >> (c * 3 + 5)) % 26));
     records.push_back(qt::DataRecord(name, std::to_string(i % 1000), std::to_string(i % 150),
                                      i % 89 == 0 ? '\xB1' : '.'));
   }
@@ -40,9 +40,8 @@ std::string Original() {
 }
 
 std::vector<int> Signals() {
-  std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,   SIGQUIT, SIGABRT, SIGUSR1,
-                              SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
-                              SIGSTKFLT, SIGPWR};
+  std::vector<int> signals = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGABRT, SIGUSR1,   SIGUSR2,
+                              SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGSTKFLT, SIGPWR};
   for (int real_time = SIGRTMIN; real_time <= SIGRTMAX; ++real_time) signals.push_back(real_time);
   for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) signals.push_back(fault);
   for (int ignored : {SIGPIPE, SIGXFSZ}) signals.push_back(ignored);
@@ -97,8 +96,9 @@ TEST(EndingSignalsTest, EachEndingSignalOnATerminalRestoresItAndLeavesNoNewFile)
       "ulimit -c 0; cd " + Quote(run.string()) + " || exit; for n in" + list +
       "; do rm -f volmark.bak; cp " + c + "/original volmark.dat; stty -g > " + c +
       "/before.$n; sh -c 'echo $$ > \"$1\"/pid.tmp; mv \"$1\"/pid.tmp \"$1\"/pid.'$n'; exec \"$2\" "
-      "volmark.dat' - " + c + " " + Quote(QUIV_PROGRAM) + "; echo \"$n $?\" >> " + c +
-      "/statuses; stty -g > " + c + "/after.$n; while [ ! -e " + c +
+      "volmark.dat' - " +
+      c + " " + Quote(QUIV_PROGRAM) + "; echo \"$n $?\" >> " + c + "/statuses; stty -g > " + c +
+      "/after.$n; while [ ! -e " + c +
       "/checked.$n ]; do sleep 0.01; done; done; echo all runs done; exec sleep 60";
   Tmux tmux(80, 25, script);
 
@@ -119,9 +119,12 @@ TEST(EndingSignalsTest, EachEndingSignalOnATerminalRestoresItAndLeavesNoNewFile)
       seen = !OtherFiles(run).empty();
     }
     if (seen) ::kill(program, signal_number);
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(control / ("after." + std::to_string(signal_number))) &&
-                                       !ReadFile(control / ("after." + std::to_string(signal_number))).empty(); },
-                          10000ms))
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return fs::exists(control / ("after." + std::to_string(signal_number))) &&
+                 !ReadFile(control / ("after." + std::to_string(signal_number))).empty();
+        },
+        10000ms))
         << tmux.Capture();
 
     const std::string status = StatusOf(statuses, signal_number);

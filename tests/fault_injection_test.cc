@@ -11,9 +11,8 @@
 // a file of another name stays. The listing job,
 // swept the same way, never changes the catalogue file, and a listing that
 // finishes is complete.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,12 +26,12 @@
 #include "app/program.h"
 #include "app/program_frame.h"
 #include "console/console.h"
-#include "tests/support/scripted_backend.h"
 #include "services/command_tail.h"
-#include "tests/support/faulty_file_system.h"
 #include "services/file_system.h"
 #include "services/file_table.h"
 #include "tests/in_process_program.h"
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/scripted_backend.h"
 #include "tests/test_files.h"
 
 namespace quiv::testing {
@@ -41,17 +40,17 @@ namespace {
 using Counts = std::array<int, kFsCallKinds>;
 
 constexpr const char* kCallNames[kFsCallKinds] = {
-    "Open",  "Pread",  "Pwrite", "Read",   "Write",         "Fstat",    "Stat",
-    "Lstat", "Fsync",  "Fchmod", "Close",  "Unlink",        "Rename",   "ListDirectory",
-    "ReadLink", "Fchown", "Flock", "Dup", "StartWriteback"};
+    "Open",     "Pread",  "Pwrite", "Read",  "Write",         "Fstat",  "Stat",
+    "Lstat",    "Fsync",  "Fchmod", "Close", "Unlink",        "Rename", "ListDirectory",
+    "ReadLink", "Fchown", "Flock",  "Dup",   "StartWriteback"};
 
 // 30 data records in no order, one of them marked deleted, with amounts and
 // a carried value in the header.
 std::string Original() {
   std::vector<std::string> records = {MarkedHeader("12")};
   for (int i = 0; i < 30; ++i) {
-    const std::string name = std::string(1, static_cast<char>('A' + (i * 7) % 26)) + "NAME" +
-                             std::to_string(i);
+    const std::string name =
+        std::string(1, static_cast<char>('A' + (i * 7) % 26)) + "NAME" + std::to_string(i);
     records.push_back(DataRecord(name, std::to_string(i * 10), std::to_string(i % 12)));
   }
   records[9] = DataRecord("DELETED", "999", "5", '\xB1');
@@ -80,7 +79,8 @@ void PlantFiles(const ScratchDir& dir, const std::string& original) {
 
 Counts CountsOf(const FaultyFileSystem& faulty) {
   Counts counts{};
-  for (int kind = 0; kind < kFsCallKinds; ++kind) counts[kind] = faulty.Count(static_cast<FsCall>(kind));
+  for (int kind = 0; kind < kFsCallKinds; ++kind)
+    counts[kind] = faulty.Count(static_cast<FsCall>(kind));
   return counts;
 }
 
@@ -103,8 +103,8 @@ enum class FaultKind { kOnce, kShort, kFromThenOn };
 
 struct Tally {
   int injected = 0;
-  int failed_cleanly = 0;  // ended in the error handler, catalogue intact
-  int finished = 0;        // the fault did not stop the run
+  int failed_cleanly = 0;     // ended in the error handler, catalogue intact
+  int finished = 0;           // the fault did not stop the run
   std::string finished_with;  // which faults those were
 };
 
@@ -163,7 +163,8 @@ void RunWithFault(const std::string& original, const CleanRun& clean, FsCall cal
   if (!(kind == FaultKind::kFromThenOn && call == FsCall::kUnlink)) {
     for (const auto& entry : std::filesystem::directory_iterator(program.dir().path())) {
       const std::string name = entry.path().filename().string();
-      EXPECT_TRUE(name == "volmark.dat" || name == "volmark.bak" || name == kLeftover || name == kOtherFile)
+      EXPECT_TRUE(name == "volmark.dat" || name == "volmark.bak" || name == kLeftover ||
+                  name == kOtherFile)
           << "left behind: " << name;
     }
   }
@@ -195,8 +196,8 @@ TEST(FaultInjectionTest, EveryFailingCallLeavesTheOriginalOrTheSortedCatalogue) 
   }
   std::cout << "[ calls    ] a clean sort of 30 records:" << calls << "\n"
             << "[ faults   ] " << tally.injected << " injected, " << tally.failed_cleanly
-            << " ended in the error handler with the catalogue intact or sorted, "
-            << tally.finished << " finished with the sorted result (" << tally.finished_with << ")\n";
+            << " ended in the error handler with the catalogue intact or sorted, " << tally.finished
+            << " finished with the sorted result (" << tally.finished_with << ")\n";
   EXPECT_EQ(tally.failed_cleanly + tally.finished, tally.injected);
 }
 
@@ -260,7 +261,8 @@ TEST(FaultInjectionTest, EveryFailingCallOfAListingLeavesTheCatalogueAlone) {
     }
   }
   std::cout << "[ faults   ] listing: " << injected << " injected, " << failed
-            << " ended in the error handler, " << finished << " finished with the full listing (" << finished_with << ")\n";
+            << " ended in the error handler, " << finished << " finished with the full listing ("
+            << finished_with << ")\n";
 }
 
 }  // namespace

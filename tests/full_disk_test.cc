@@ -6,7 +6,6 @@
 // Elsewhere the file size limit of the program's process stands in for the
 // full disk (writes then fail with EFBIG), which stops the backup copy.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -27,7 +26,8 @@ namespace {
 std::string Catalogue(int data_records) {
   std::vector<std::string> records = {MarkedHeader()};
   for (int i = 0; i < data_records; ++i) {
-    records.push_back(DataRecord("N" + std::to_string((i * 7919) % 100000), std::to_string(i % 50)));
+    records.push_back(
+        DataRecord("N" + std::to_string((i * 7919) % 100000), std::to_string(i % 50)));
   }
   return CatalogueBytes(records);
 }

@@ -6,9 +6,8 @@
 // that exit code 0 reports is complete, no line of the program lands in a
 // file of the run, and a screen that could not be written is exit code 1 with
 // the cause on standard error.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,7 +85,8 @@ RunResult RunWith(const std::vector<std::string>& arguments, const std::string& 
     }
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
     std::vector<char*> argv = {const_cast<char*>(QUIV_PROGRAM)};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     ::execv(QUIV_PROGRAM, argv.data());
     ::_exit(127);
@@ -224,7 +224,8 @@ TEST_F(HostileStreamsTest, AScreenThatCannotBeWrittenIsAFailure) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Streams streams{Stream::kPipe, c.out, Stream::kPipe};
-    const std::string screen_line = std::string("quivsort: cannot write the screen: ") + c.cause + "\n";
+    const std::string screen_line =
+        std::string("quivsort: cannot write the screen: ") + c.cause + "\n";
 
     const RunResult sort = SortWith(streams, c.what);
     EXPECT_EQ(sort.exit_code, 1);

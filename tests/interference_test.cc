@@ -16,9 +16,8 @@
 // - volmark.bak is what the other party left or the run's complete backup
 //   of what it loaded, never a mixture;
 // - no other file is left in the directory.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,18 +31,18 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/faulty_file_system.h"
 #include "services/file_system.h"
 #include "tests/in_process_program.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/test_files.h"
 
 namespace quiv::testing {
 namespace {
 
 constexpr const char* kCallNames[kFsCallKinds] = {
-    "Open",  "Pread",  "Pwrite", "Read",   "Write",         "Fstat",    "Stat",
-    "Lstat", "Fsync",  "Fchmod", "Close",  "Unlink",        "Rename",   "ListDirectory",
-    "ReadLink", "Fchown", "Flock", "Dup", "StartWriteback"};
+    "Open",     "Pread",  "Pwrite", "Read",  "Write",         "Fstat",  "Stat",
+    "Lstat",    "Fsync",  "Fchmod", "Close", "Unlink",        "Rename", "ListDirectory",
+    "ReadLink", "Fchown", "Flock",  "Dup",   "StartWriteback"};
 
 constexpr const char* kEarlierBackup = "the backup of an earlier run";
 
@@ -52,8 +51,8 @@ constexpr const char* kEarlierBackup = "the backup of an earlier run";
 std::string Original() {
   std::vector<std::string> records = {MarkedHeader("12")};
   for (int i = 0; i < 30; ++i) {
-    const std::string name = std::string(1, static_cast<char>('A' + (i * 11) % 26)) + "REC" +
-                             std::to_string(i);
+    const std::string name =
+        std::string(1, static_cast<char>('A' + (i * 11) % 26)) + "REC" + std::to_string(i);
     records.push_back(DataRecord(name, std::to_string(i * 3), std::to_string(i % 12)));
   }
   records[7] = DataRecord("DELETED", "5", "1", '\xB1');
@@ -124,7 +123,8 @@ std::vector<Act> Acts() {
       {"replaces the catalogue", true,
        [](const ScratchDir& dir) {
          std::vector<std::string> records = {MarkedHeader("3")};
-         for (int i = 0; i < 12; ++i) records.push_back(DataRecord("OTHER" + std::to_string(12 - i), "1"));
+         for (int i = 0; i < 12; ++i)
+           records.push_back(DataRecord("OTHER" + std::to_string(12 - i), "1"));
          Put(dir / "other.tmp", CatalogueBytes(records));
          ::rename((dir / "other.tmp").c_str(), (dir / "volmark.dat").c_str());
        }},
@@ -156,13 +156,15 @@ SortResult SortClean(const std::string& catalogue) {
   // the steps is known.
   for (int kind = 0; kind < kFsCallKinds; ++kind) {
     for (int nth = 1; nth <= 1000; ++nth) {
-      faulty.BeforeNth(static_cast<FsCall>(kind), nth,
-                       [&result, kind, nth] { result.steps.push_back({static_cast<FsCall>(kind), nth}); });
+      faulty.BeforeNth(static_cast<FsCall>(kind), nth, [&result, kind, nth] {
+        result.steps.push_back({static_cast<FsCall>(kind), nth});
+      });
     }
   }
   EXPECT_EQ(program.Run({"volmark.dat"}, faulty), 0);
   result.sorted = ReadFile(program.dir() / "volmark.dat");
-  for (int kind = 0; kind < kFsCallKinds; ++kind) result.counts[kind] = faulty.Count(static_cast<FsCall>(kind));
+  for (int kind = 0; kind < kFsCallKinds; ++kind)
+    result.counts[kind] = faulty.Count(static_cast<FsCall>(kind));
   return result;
 }
 
@@ -194,7 +196,8 @@ class InterferenceTest : public ::testing::Test {
     ASSERT_GT(rename, 0u);
     std::size_t first = rename - 1;
     while (first > 0 && clean.steps[first].call != FsCall::kPread) --first;
-    window_.assign(clean.steps.begin() + static_cast<long>(first), clean.steps.begin() + static_cast<long>(rename));
+    window_.assign(clean.steps.begin() + static_cast<long>(first),
+                   clean.steps.begin() + static_cast<long>(rename));
   }
 
   bool InWindow(FsCall call, int nth) const {
@@ -204,15 +207,16 @@ class InterferenceTest : public ::testing::Test {
   // The sorted result of `catalogue`, sorted once.
   const std::string& SortedOf(const std::string& catalogue) {
     auto found = sorted_of_.find(catalogue);
-    if (found == sorted_of_.end()) found = sorted_of_.emplace(catalogue, SortClean(catalogue).sorted).first;
+    if (found == sorted_of_.end())
+      found = sorted_of_.emplace(catalogue, SortClean(catalogue).sorted).first;
     return found->second;
   }
 
   // One run with `act` just before the `nth` call of `call`; judges what it
   // leaves and counts it in `outcomes`.
   void RunWith(const Act& act, FsCall call, int nth, Outcomes& outcomes) {
-    const std::string step = std::string("before ") + kCallNames[static_cast<int>(call)] + " #" +
-                             std::to_string(nth);
+    const std::string step =
+        std::string("before ") + kCallNames[static_cast<int>(call)] + " #" + std::to_string(nth);
     SCOPED_TRACE(std::string("the other party ") + act.name + " " + step);
     InProcessProgram program;
     const ScratchDir& dir = program.dir();
@@ -264,16 +268,17 @@ class InterferenceTest : public ::testing::Test {
       cat_ok = true;
     }
     const bool known_window = act.on_catalogue && InWindow(call, nth);
-    EXPECT_TRUE(cat_ok || known_window) << "exit code " << exit_code << " leaving the catalogue "
-                        << (catalogue == original_       ? "original"
-                            : catalogue == sorted_       ? "sorted (as loaded before the change)"
-                            : catalogue == catalogue_after ? "as the other party left it"
-                                                           : "damaged");
+    EXPECT_TRUE(cat_ok || known_window)
+        << "exit code " << exit_code << " leaving the catalogue "
+        << (catalogue == original_         ? "original"
+            : catalogue == sorted_         ? "sorted (as loaded before the change)"
+            : catalogue == catalogue_after ? "as the other party left it"
+                                           : "damaged");
 
     // volmark.bak: the run's complete backup of what it loaded, the earlier
     // one, or whatever the other party left there.
-    const bool backup_ok =
-        backup == loaded || (acted ? backup == backup_after : backup == std::string(kEarlierBackup));
+    const bool backup_ok = backup == loaded ||
+                           (acted ? backup == backup_after : backup == std::string(kEarlierBackup));
     EXPECT_TRUE(backup_ok) << "volmark.bak is "
                            << (backup ? std::to_string(backup->size()) + " bytes of something else"
                                       : std::string("missing"));
@@ -309,22 +314,27 @@ TEST_F(InterferenceTest, NoStepOfARunLosesAChangeOrWritesAMixedFile) {
   std::string calls;
   for (int kind = 0; kind < kFsCallKinds; ++kind) {
     steps += counts_[kind];
-    if (counts_[kind] > 0) calls += " " + std::string(kCallNames[kind]) + " " + std::to_string(counts_[kind]);
+    if (counts_[kind] > 0)
+      calls += " " + std::string(kCallNames[kind]) + " " + std::to_string(counts_[kind]);
   }
   std::cout << "[ steps    ] a clean sort of 30 records, " << steps << " steps:" << calls << "\n";
   std::string window;
-  for (const Step& step : window_) window += " " + std::string(kCallNames[static_cast<int>(step.call)]) + " #" + std::to_string(step.nth);
+  for (const Step& step : window_)
+    window += " " + std::string(kCallNames[static_cast<int>(step.call)]) + " #" +
+              std::to_string(step.nth);
   std::cout << "[ window   ] from the final check's last read to the rename:" << window << "\n";
   for (const Act& act : Acts()) {
     Outcomes outcomes;
     for (int kind = 0; kind < kFsCallKinds; ++kind) {
-      for (int nth = 1; nth <= counts_[kind]; ++nth) RunWith(act, static_cast<FsCall>(kind), nth, outcomes);
+      for (int nth = 1; nth <= counts_[kind]; ++nth)
+        RunWith(act, static_cast<FsCall>(kind), nth, outcomes);
     }
-    std::cout << "[ party    ] " << act.name << ": " << outcomes.tried << " steps, " << outcomes.finished
-              << " finished sorted, " << outcomes.refused << " refused (exit 1), "
-              << outcomes.after_result << " after the result was in place, " << outcomes.not_reached
-              << " not reached, " << outcomes.in_window
-              << " lost between the final check and the rename, " << outcomes.lost << " lost or damaged"
+    std::cout << "[ party    ] " << act.name << ": " << outcomes.tried << " steps, "
+              << outcomes.finished << " finished sorted, " << outcomes.refused
+              << " refused (exit 1), " << outcomes.after_result
+              << " after the result was in place, " << outcomes.not_reached << " not reached, "
+              << outcomes.in_window << " lost between the final check and the rename, "
+              << outcomes.lost << " lost or damaged"
               << (outcomes.lost ? " (" + outcomes.lost_at + ")" : "") << "\n";
   }
 }

@@ -8,9 +8,8 @@
 // bytes or the complete sorted result (the failure came after the rename);
 // no file but the run's own is left. A real run of the built program under a
 // small address-space limit checks the same from outside.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,14 +23,14 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "tests/support/scripted_backend.h"
-#include "services/file_system.h"
 #include "app/program.h"
 #include "app/program_frame.h"
+#include "console/console.h"
 #include "services/command_tail.h"
+#include "services/file_system.h"
 #include "services/file_table.h"
 #include "tests/quivsort_runner.h"
+#include "tests/support/scripted_backend.h"
 #include "tests/test_files.h"
 
 namespace quiv::testing {
@@ -41,8 +40,8 @@ namespace {
 // its state is too.
 struct FailingAllocator {
   static inline std::atomic<bool> armed{false};
-  static inline std::atomic<long> count{0};      // allocations since arming
-  static inline std::atomic<long> fail_at{0};    // the allocation that fails; 0: none
+  static inline std::atomic<long> count{0};    // allocations since arming
+  static inline std::atomic<long> fail_at{0};  // the allocation that fails; 0: none
   static inline std::atomic<bool> fail_rest{false};
 
   static void Arm(long nth, bool rest) {
@@ -119,7 +118,8 @@ enum class Job { kSort, kListing };
 // allocation count of the run. Returns the exit code, or 3 when
 // std::bad_alloc escaped the frame, or -1 when the directory cannot be
 // entered.
-int RunJob(Job job, const std::string& directory, long nth, bool rest, long* allocations = nullptr) {
+int RunJob(Job job, const std::string& directory, long nth, bool rest,
+           long* allocations = nullptr) {
   ScriptedBackend backend;
   if (job == Job::kListing) backend.Pipe("list.txt\r");
   Console console(backend, backend);
@@ -253,7 +253,8 @@ TEST(OutOfMemoryTest, TheBuiltProgramUnderSmallAddressSpaceLimits) {
   for (int i = 0; i < 4500; ++i) {
     state = state * 1103515245u + 12345u;
     std::string name;
-    for (int c = 0; c < 8; ++c) name.push_back(static_cast<char>('A' + (state >> (c * 3 + 5)) % 26));
+    for (int c = 0; c < 8; ++c)
+      name.push_back(static_cast<char>('A' + (state >> (c * 3 + 5)) % 26));
     records.push_back(DataRecord(name, std::to_string(i % 1000), std::to_string(i % 150)));
   }
   const std::string original = CatalogueBytes(records);

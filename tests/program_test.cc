@@ -51,12 +51,14 @@ TEST(ProgramTest, MissingFileIsCreatedEmptyAndReportedNotFound) {
 }
 
 TEST(ProgramTest, EmptyAndUnmarkedFilesAreNotCatalogues) {
-  for (const std::string& bytes : {std::string(), Catalogue(std::vector<std::string>(10, std::string(78, 'x')))}) {
+  for (const std::string& bytes :
+       {std::string(), Catalogue(std::vector<std::string>(10, std::string(78, 'x')))}) {
     ScratchDir dir;
     WriteFile(dir / "volmark.dat", bytes);
     RunResult run = RunQuivsort({"volmark.dat"}, dir.path());
     EXPECT_EQ(run.exit_code, 2);
-    EXPECT_NE(run.out.find("Volmark Data file not found, or needs to be updated....\n"), std::string::npos);
+    EXPECT_NE(run.out.find("Volmark Data file not found, or needs to be updated....\n"),
+              std::string::npos);
     EXPECT_EQ(ReadFile(dir / "volmark.dat"), bytes);
   }
 }
@@ -66,17 +68,20 @@ TEST(ProgramTest, TooShortFileWaitsForAKeyAndNamesTheFunction) {
     std::vector<std::string> arguments;
     std::string function;
   };
-  for (const Case& c : {Case{{"volmark.dat"}, "SORT"}, Case{{"volmark.dat", "\u2591-\u2591"}, "DISK INDEX"}}) {
+  for (const Case& c :
+       {Case{{"volmark.dat"}, "SORT"}, Case{{"volmark.dat", "\u2591-\u2591"}, "DISK INDEX"}}) {
     ScratchDir dir;
     WriteFile(dir / "volmark.dat", Catalogue({Header(), "A", "B", "C"}).substr(0, 400));
     RunResult run = RunQuivsort(c.arguments, dir.path(), "x");
     EXPECT_EQ(run.exit_code, 2);
     const std::string tail = c.arguments.size() == 1 ? "VOLMARK.DAT" : "VOLMARK.DAT \u2591-\u2591";
+    // clang-format off
     EXPECT_EQ(run.out, "QUIV 7.5e Sorting module\n"
                        "Processing: " + tail + "\n"
                        "You must have at least 10 records to use the " + c.function + " function...\n"
                        "\n"
                        "Press any key to return to QUIV...\n");
+    // clang-format on
   }
 }
 
@@ -102,7 +107,8 @@ TEST(ProgramTest, EmptyCommandLineEndsInTheErrorHandler) {
 TEST(ProgramTest, LoadingMessageShowsTheRecordEstimate) {
   ScratchDir dir;
   std::vector<std::string> records{Header()};
-  for (int i = 0; i < 999; ++i) records.push_back("ENTRY" + std::to_string(1000 + i) + std::string(69, '.'));
+  for (int i = 0; i < 999; ++i)
+    records.push_back("ENTRY" + std::to_string(1000 + i) + std::string(69, '.'));
   const std::string bytes = Catalogue(records);
   ASSERT_EQ(bytes.size(), 80000u);
   WriteFile(dir / "volmark.dat", bytes);

@@ -56,7 +56,8 @@ class PtyRun {
       ::closefrom(3);
       if (::chdir(directory.c_str()) != 0) ::_exit(126);
       std::vector<char*> argv{const_cast<char*>(program.c_str())};
-      for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+      for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
       argv.push_back(nullptr);
       ::execv(program.c_str(), argv.data());
       ::_exit(127);

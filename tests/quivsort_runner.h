@@ -44,7 +44,8 @@ inline RunResult RunWithInput(const std::string& program, const std::vector<std:
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
@@ -85,8 +86,8 @@ inline RunResult Run(const std::string& program, const std::vector<std::string>&
 }
 
 #ifdef QUIV_PROGRAM
-inline RunResult RunQuivsort(const std::vector<std::string>& arguments, const std::string& directory,
-                             const std::string& input = "") {
+inline RunResult RunQuivsort(const std::vector<std::string>& arguments,
+                             const std::string& directory, const std::string& input = "") {
   return Run(QUIV_PROGRAM, arguments, directory, input);
 }
 #endif

@@ -8,10 +8,9 @@
 // bits whatever the umask (never set-user-ID or set-group-ID), and the new
 // catalogue its owner. The unfinished new files that killed runs left are
 // removed by the next run, and nothing else is.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -62,7 +61,8 @@ Outcome RunSort(const std::string& directory, const Options& options = {}) {
     ::dup2(err, 2);
     ::umask(options.umask);
     if (options.user) {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(*options.user) != 0 || ::setuid(*options.user) != 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(*options.user) != 0 ||
+          ::setuid(*options.user) != 0) {
         ::_exit(125);
       }
     }
@@ -92,8 +92,9 @@ Outcome RunSort(const std::string& directory, const Options& options = {}) {
 std::string Original() {
   std::vector<std::string> records = {MarkedHeader("4")};
   for (int i = 0; i < 40; ++i) {
-    records.push_back(DataRecord(std::string(1, static_cast<char>('Z' - i % 26)) + "ITEM" + std::to_string(i),
-                                 std::to_string(i), std::to_string(i % 9)));
+    records.push_back(
+        DataRecord(std::string(1, static_cast<char>('Z' - i % 26)) + "ITEM" + std::to_string(i),
+                   std::to_string(i), std::to_string(i % 9)));
   }
   return CatalogueBytes(records);
 }
@@ -110,7 +111,7 @@ const std::string& Sorted() {
 }
 
 struct stat LinkInfo(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   ::lstat(path.c_str(), &info);
   return info;
 }
@@ -134,17 +135,25 @@ TEST(SharedDirectoryTest, WhatStoodAtVolmarkBakIsNeverWrittenThrough) {
     bool replaced;  // volmark.bak becomes the backup; otherwise the run fails before the rewrite
   };
   const std::vector<Case> cases = {
-      {"a symbolic link to a file elsewhere", [&](const ScratchDir& dir) {
-         ::symlink(target.c_str(), (dir / "volmark.bak").c_str()); }, true},
-      {"a dangling symbolic link", [&](const ScratchDir& dir) {
-         ::symlink((elsewhere / "not there").c_str(), (dir / "volmark.bak").c_str()); }, true},
-      {"a FIFO", [](const ScratchDir& dir) { ::mkfifo((dir / "volmark.bak").c_str(), 0644); }, true},
+      {"a symbolic link to a file elsewhere",
+       [&](const ScratchDir& dir) { ::symlink(target.c_str(), (dir / "volmark.bak").c_str()); },
+       true},
+      {"a dangling symbolic link",
+       [&](const ScratchDir& dir) {
+         ::symlink((elsewhere / "not there").c_str(), (dir / "volmark.bak").c_str());
+       },
+       true},
+      {"a FIFO", [](const ScratchDir& dir) { ::mkfifo((dir / "volmark.bak").c_str(), 0644); },
+       true},
       {"an empty file", [](const ScratchDir& dir) { WriteFile(dir / "volmark.bak", ""); }, true},
-      {"a second name of a file elsewhere", [&](const ScratchDir& dir) {
-         ::link(target.c_str(), (dir / "volmark.bak").c_str()); }, true},
-      {"a directory holding a file", [](const ScratchDir& dir) {
+      {"a second name of a file elsewhere",
+       [&](const ScratchDir& dir) { ::link(target.c_str(), (dir / "volmark.bak").c_str()); }, true},
+      {"a directory holding a file",
+       [](const ScratchDir& dir) {
          std::filesystem::create_directory(dir / "volmark.bak");
-         WriteFile(dir / "volmark.bak/inside", "kept"); }, false},
+         WriteFile(dir / "volmark.bak/inside", "kept");
+       },
+       false},
   };
   std::string figures;
   for (const Case& c : cases) {
@@ -158,7 +167,8 @@ TEST(SharedDirectoryTest, WhatStoodAtVolmarkBakIsNeverWrittenThrough) {
     if (c.replaced) {
       EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
       EXPECT_EQ(ReadFile(dir / "volmark.dat"), Sorted());
-      EXPECT_TRUE(S_ISREG(backup.st_mode) && backup.st_nlink == 1) << "volmark.bak is not a file of its own";
+      EXPECT_TRUE(S_ISREG(backup.st_mode) && backup.st_nlink == 1)
+          << "volmark.bak is not a file of its own";
       EXPECT_EQ(ReadFile(dir / "volmark.bak"), Original());
     } else {
       EXPECT_EQ(outcome.exit_code, 1);
@@ -171,8 +181,10 @@ TEST(SharedDirectoryTest, WhatStoodAtVolmarkBakIsNeverWrittenThrough) {
     EXPECT_EQ(ReadFile(target), "a file outside the directory");
     EXPECT_EQ(Names(elsewhere.path()), std::vector<std::string>{"someone's file"});
     EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"volmark.bak", "volmark.dat"}));
-    figures += std::string("\n[ at bak   ] ") + c.name + ": exit " + std::to_string(outcome.exit_code) +
-               (c.replaced ? ", replaced by the backup" : ", nothing changed") + ", what it led to unchanged";
+    figures += std::string("\n[ at bak   ] ") + c.name + ": exit " +
+               std::to_string(outcome.exit_code) +
+               (c.replaced ? ", replaced by the backup" : ", nothing changed") +
+               ", what it led to unchanged";
   }
   std::cout << figures.substr(1) << "\n";
 }
@@ -198,15 +210,18 @@ TEST(SharedDirectoryTest, AnotherUsersFileAtVolmarkBakInAStickyDirectoryStays) {
   EXPECT_EQ(after.st_uid, 0u);
   EXPECT_EQ(after.st_mtime, before.st_mtime);
   EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"volmark.bak", "volmark.dat"}));
-  std::cout << "[ at bak   ] root's file in a sticky directory, run as nobody: exit " << outcome.exit_code
-            << ", nothing changed\n";
+  std::cout << "[ at bak   ] root's file in a sticky directory, run as nobody: exit "
+            << outcome.exit_code << ", nothing changed\n";
 }
 
 TEST(SharedDirectoryTest, TheBackupAndTheNewCatalogueHaveTheCataloguesPermissions) {
   for (const mode_t mode : {0600, 0640, 0644, 02640, 04750}) {
     for (const mode_t mask : {022, 077}) {
-      SCOPED_TRACE("catalogue mode " + std::to_string(mode) + " (octal " +
-                   ([&] { char b[8]; std::snprintf(b, sizeof b, "%o", mode); return std::string(b); })() +
+      SCOPED_TRACE("catalogue mode " + std::to_string(mode) + " (octal " + ([&] {
+                     char b[8];
+                     std::snprintf(b, sizeof b, "%o", mode);
+                     return std::string(b);
+                   })() +
                    "), umask " + std::to_string(mask));
       ScratchDir dir;
       WriteFile(dir / "volmark.dat", Original());
@@ -243,9 +258,9 @@ TEST(SharedDirectoryTest, ARunRemovesTheLeftoversOfKilledRunsAndNothingElse) {
   const std::vector<std::string> removed = {".VOLMARK.DAT.new-123-0", ".VOLMARK.DAT.new-4194304-17",
                                             ".volmark.bak.new-123-0", ".volmark.bak.new-9-999"};
   const std::vector<std::string> kept = {
-      ".VOLMARK.DAT.new-123-",  ".VOLMARK.DAT.new--0",     ".VOLMARK.DAT.new-12a-0",
-      ".VOLMARK.DAT.new-1-0~",  "VOLMARK.DAT.new-123-0",   ".volmark.dat.new-123-0",
-      ".OTHER.DAT.new-123-0",   ".VOLMARK.DAT.old-123-0",  ".volmark.bak.new-1-2.tmp"};
+      ".VOLMARK.DAT.new-123-", ".VOLMARK.DAT.new--0",    ".VOLMARK.DAT.new-12a-0",
+      ".VOLMARK.DAT.new-1-0~", "VOLMARK.DAT.new-123-0",  ".volmark.dat.new-123-0",
+      ".OTHER.DAT.new-123-0",  ".VOLMARK.DAT.old-123-0", ".volmark.bak.new-1-2.tmp"};
 
   ScratchDir dir;
   WriteFile(dir / "VOLMARK.DAT", Original());
@@ -270,7 +285,8 @@ TEST(SharedDirectoryTest, ARunRemovesTheLeftoversOfKilledRunsAndNothingElse) {
     ::close(held);
     EXPECT_EQ(outcome.exit_code, 1);
     EXPECT_NE(outcome.err.find("another run"), std::string::npos) << outcome.err;
-    for (const std::string& name : removed) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+    for (const std::string& name : removed)
+      EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
     EXPECT_EQ(ReadFile(dir / "VOLMARK.DAT"), Original());
   }
 
@@ -283,8 +299,9 @@ TEST(SharedDirectoryTest, ARunRemovesTheLeftoversOfKilledRunsAndNothingElse) {
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(dir / name))) << name;
   }
   EXPECT_EQ(ReadFile(elsewhere / "target"), "a file outside");
-  std::cout << "[ leftover ] " << removed.size() << " leftovers of the catalogue and volmark.bak removed; "
-            << kept.size() << " names of another form and " << other_kinds.size()
+  std::cout << "[ leftover ] " << removed.size()
+            << " leftovers of the catalogue and volmark.bak removed; " << kept.size()
+            << " names of another form and " << other_kinds.size()
             << " files of another kind or user kept\n";
 }
 

@@ -5,7 +5,6 @@
 // screen, and a listing whose prompt gets such an answer ends by one of the
 // program's own ways with the catalogue file unchanged.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,10 +15,10 @@
 
 #include "console/console.h"
 #include "console/key_decoder.h"
-#include "tests/support/scripted_backend.h"
-#include "services/keyboard_line.h"
 #include "services/file_system.h"
+#include "services/keyboard_line.h"
 #include "tests/in_process_program.h"
+#include "tests/support/scripted_backend.h"
 #include "tests/test_files.h"
 
 namespace quiv::testing {
@@ -28,6 +27,7 @@ namespace {
 // Bytes as a terminal might send them, broken sequences included. A line
 // end and Ctrl-C come only rarely, so that lines grow long.
 std::string Noise(std::mt19937& random, std::size_t pieces) {
+  // clang-format off
   static const std::vector<std::string> kPieces = {
       "\x1b",  "\x1b[", "\x1bO", "\x1b[1;5", "\x1b[2~", "\x1b[3~", "\x1b[D", "\x1b[C", "\x1b[H",
       "\x1b[F", "\x1b[A", "\x1bOP", "\x1b[15~", "\x1b[24~", "\x1b[1;5D", "\x1b[1;5C", "\x1b[200~",
@@ -59,6 +59,7 @@ std::vector<Key> Decode(std::mt19937& random, const std::string& bytes) {
       keys.push_back(*key);
     }
   };
+  // clang-format on
   std::uniform_int_distribution<std::size_t> length(1, 9);
   std::uniform_int_distribution<int> percent(0, 99);
   for (std::size_t at = 0; at < bytes.size();) {
@@ -108,7 +109,8 @@ TEST(TerminalNoiseTest, AnyBytesMakeWellFormedKeysAndAnyKeysABoundedAnswer) {
 
 TEST(TerminalNoiseTest, ANoisyAnswerToTheListingPromptChangesNoCatalogue) {
   std::vector<std::string> records = {MarkedHeader()};
-  for (int i = 0; i < 12; ++i) records.push_back(DataRecord("R" + std::to_string(i), "", std::to_string(i)));
+  for (int i = 0; i < 12; ++i)
+    records.push_back(DataRecord("R" + std::to_string(i), "", std::to_string(i)));
   const std::string original = CatalogueBytes(records);
 
   std::mt19937 random(7);

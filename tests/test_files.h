@@ -19,7 +19,8 @@ namespace quiv::testing {
 class ScratchDir {
  public:
   ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quivsort-test.XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quivsort-test.XXXXXX").string();
     char* made = ::mkdtemp(pattern.data());
     path_ = made ? made : "";
   }

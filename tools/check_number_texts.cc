@@ -200,7 +200,8 @@ int main(int argc, char** argv) {
         if (expected != made) {
           ++my_differing;
           if (mine.size() < kKeptDifferences) {
-            mine.push_back({static_cast<std::uint32_t>(bits), std::move(expected), std::move(made)});
+            mine.push_back(
+                {static_cast<std::uint32_t>(bits), std::move(expected), std::move(made)});
           }
         }
       }

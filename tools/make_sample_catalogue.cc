@@ -26,15 +26,15 @@
 namespace {
 
 const std::vector<std::string> kFirst = {
-    "ATLAS", "BIRDS", "CASTLES", "DELTA", "ECHOES", "FERNS", "GLACIER", "HARBOUR", "ISLANDS",
-    "JOURNEYS", "KINGDOMS", "LANTERNS", "MAPS", "NORTH", "ORCHIDS", "PLANETS", "QUARRIES",
-    "RIVERS", "STARS", "TIDES", "UPLANDS", "VALLEYS", "WINDMILLS", "YACHTS", "ZEPHYRS",
-    "apples", "Bridges", "Canals", "Dunes"};
+    "ATLAS",    "BIRDS",    "CASTLES",  "DELTA",    "ECHOES",  "FERNS",   "GLACIER",   "HARBOUR",
+    "ISLANDS",  "JOURNEYS", "KINGDOMS", "LANTERNS", "MAPS",    "NORTH",   "ORCHIDS",   "PLANETS",
+    "QUARRIES", "RIVERS",   "STARS",    "TIDES",    "UPLANDS", "VALLEYS", "WINDMILLS", "YACHTS",
+    "ZEPHYRS",  "apples",   "Bridges",  "Canals",   "Dunes"};
 const std::vector<std::string> kSecond = {"OF EUROPE", "VOL 1", "VOL 2", "AND SEAS", "GUIDE",
-                                          "1987", "1990", "NOTES", "INDEX", ""};
+                                          "1987",      "1990",  "NOTES", "INDEX",    ""};
 const std::vector<std::string> kWords = {
-    "first edition", "hardback", "paperback", "signed", "maps and plates", "reprint",
-    "library copy", "with index", "annotated", "boxed set", "illustrated", "damaged spine"};
+    "first edition", "hardback",   "paperback", "signed",    "maps and plates", "reprint",
+    "library copy",  "with index", "annotated", "boxed set", "illustrated",     "damaged spine"};
 
 std::string Fit(std::string text, std::size_t width) {
   text.resize(width, ' ');
@@ -107,10 +107,10 @@ int main(int argc, char** argv) {
       const int band = std::uniform_int_distribution<int>(0, 9)(random) < 6
                            ? std::uniform_int_distribution<int>(1, 9)(random)
                            : std::uniform_int_distribution<int>(10, 999)(random);
-      std::string record = Fit(name, 12);          // columns 1-12: the name
-      record += "  ";                              // columns 13-14
-      record += Fit(amount ? std::to_string(amount) : "", 9);   // 15-23: amount
-      record += Fit(std::to_string(band), 3);      // 24-26: band code
+      std::string record = Fit(name, 12);                      // columns 1-12: the name
+      record += "  ";                                          // columns 13-14
+      record += Fit(amount ? std::to_string(amount) : "", 9);  // 15-23: amount
+      record += Fit(std::to_string(band), 3);                  // 24-26: band code
       record += " " + pick(kWords) + ", " + pick(kWords);
       record = Fit(record, 75);
       const bool deleted = std::uniform_int_distribution<int>(0, 24)(random) == 0;

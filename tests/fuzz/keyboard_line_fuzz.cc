@@ -16,10 +16,10 @@
 
 #include "console/console.h"
 #include "console/key_decoder.h"
-#include "tests/support/scripted_backend.h"
 #include "services/keyboard_line.h"
 #include "services/text.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/scripted_backend.h"
 
 namespace {
 

@@ -20,13 +20,13 @@
 #include "app/program.h"
 #include "app/program_frame.h"
 #include "console/console.h"
-#include "tests/support/forwarding_file_system.h"
-#include "tests/support/scripted_backend.h"
 #include "services/command_tail.h"
 #include "services/file_system.h"
 #include "services/file_table.h"
-#include "tests/in_process_program.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/in_process_program.h"
+#include "tests/support/forwarding_file_system.h"
+#include "tests/support/scripted_backend.h"
 
 namespace {
 

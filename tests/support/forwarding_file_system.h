@@ -29,17 +29,13 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.Write(fd, buffer, size);
   }
   int Fstat(int fd, struct stat* info) override { return inner_.Fstat(fd, info); }
-  int Stat(const std::string& path, struct stat* info) override {
-    return inner_.Stat(path, info);
-  }
+  int Stat(const std::string& path, struct stat* info) override { return inner_.Stat(path, info); }
   int Lstat(const std::string& path, struct stat* info) override {
     return inner_.Lstat(path, info);
   }
   int Fsync(int fd) override { return inner_.Fsync(fd); }
   int Fchmod(int fd, mode_t mode) override { return inner_.Fchmod(fd, mode); }
-  int Fchown(int fd, uid_t owner, gid_t group) override {
-    return inner_.Fchown(fd, owner, group);
-  }
+  int Fchown(int fd, uid_t owner, gid_t group) override { return inner_.Fchown(fd, owner, group); }
   int Flock(int fd, int operation) override { return inner_.Flock(fd, operation); }
   int Dup(int fd) override { return inner_.Dup(fd); }
   int StartWriteback(int fd) override { return inner_.StartWriteback(fd); }
