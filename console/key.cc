@@ -15,8 +15,6 @@ struct LetterRow {
 };
 constexpr LetterRow kLetterRows[] = {{"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}};
 
-constexpr std::uint8_t kAltOne = 120;  // Alt-1 to Alt-9, then Alt-0
-
 }  // namespace
 
 Text Key::ToText() const {
@@ -52,8 +50,6 @@ Key ByteKey(std::uint8_t byte) {
 }
 
 std::optional<Key> AltKey(char c) {
-  if (c >= '1' && c <= '9') return Key::Extended(static_cast<std::uint8_t>(kAltOne + (c - '1')));
-  if (c == '0') return Key::Extended(kAltOne + 9);
   if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   if (c < 'a' || c > 'z') return std::nullopt;
   for (const LetterRow& row : kLetterRows) {

@@ -10,8 +10,7 @@
 // F12 134, Home 71, Up 72, PgUp 73, Left 75, Right 77, End 79, Down 80,
 // PgDn 81, Ins 82, Del 83, Ctrl-Left 115, Ctrl-Right 116, Ctrl-End 117,
 // Ctrl-Home 119, Shift-Tab 15, Ctrl-Break 0, Ctrl-2 (NUL) 3; Alt and a
-// letter the scan code of the letter's key (Alt-Q 16 ... Alt-M 50), Alt and
-// a digit 120-129 (Alt-1 ... Alt-0).
+// letter the scan code of the letter's key (Alt-Q 16 ... Alt-M 50).
 #ifndef QUIVSORT_CONSOLE_KEY_H_
 #define QUIVSORT_CONSOLE_KEY_H_
 
@@ -100,7 +99,7 @@ bool IsFunctionKey(Key key);
 Key ByteKey(std::uint8_t byte);
 
 // Alt and the character `c` (what a terminal sends as Esc then `c`): an
-// extended key for a letter (either case) or a digit; nothing for any other
+// extended key for a letter (either case); nothing for any other
 // character.
 std::optional<Key> AltKey(char c);
 

@@ -226,8 +226,8 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes, bool final) co
   }
   const char introducer = bytes[1];
   if (introducer != '[' && introducer != 'O') {
-    // Esc and a letter or digit together is what a terminal sends for Alt
-    // and that key; Esc followed by anything else stands alone.
+    // Esc and a letter together is what a terminal sends for Alt and that
+    // letter; Esc followed by anything else stands alone.
     if (std::optional<Key> alt = AltKey(introducer)) return {Step::kKey, 2, *alt};
     return {Step::kKey, 1, keys::kEsc};
   }

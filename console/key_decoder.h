@@ -9,7 +9,7 @@
 // Function, cursor and editing keys become the named extended keys (with
 // their Ctrl forms where those have keys of their own; other modifiers give
 // the plain key). Single bytes are keys by ByteKey. Esc directly followed by
-// a letter or digit, in the same bytes, is Alt and that character (AltKey);
+// a letter, in the same bytes, is Alt and that letter (AltKey);
 // Esc followed by anything else stands alone. UTF-8 characters give the
 // character key of their code page 437 code; characters the code page lacks,
 // bytes that are not valid UTF-8 and unknown escape sequences are dropped.

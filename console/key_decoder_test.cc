@@ -160,11 +160,12 @@ TEST(KeyDecoderTest, SeparatesKeysArrivingTogether) {
   EXPECT_EQ(Decode("\x1bOPa\x1b[1;5C\x1b\x1b[A\xc3\xa9\r"),
             (std::vector<Key>{ScanKey(59), Char('a'), ScanKey(116), Char(27), ScanKey(72),
                               Char(0x82), Char(13)}));
-  // Esc and a letter or digit together is Alt and that key; Esc followed by
-  // anything else is Esc, then that key.
+  // Esc and a letter together is Alt and that letter; Esc followed by
+  // anything else (a digit too) is Esc, then that key.
   // clang-format off
   EXPECT_EQ(Decode("\x1bxa\x1bX\x1b" "1\x1b" "0"),
-            (std::vector<Key>{ScanKey(45), Char('a'), ScanKey(45), ScanKey(120), ScanKey(129)}));
+            (std::vector<Key>{ScanKey(45), Char('a'), ScanKey(45), Char(27), Char('1'),
+                              Char(27), Char('0')}));
   // clang-format on
   EXPECT_EQ(Decode("\x1b.\x1b\r\x1b\x1b"),
             (std::vector<Key>{Char(27), Char('.'), Char(27), Char(13), Char(27), Char(27)}));

@@ -63,7 +63,6 @@ TEST_P(KeysThroughTmuxTest, EveryKeyArrivesAsItsCode) {
       {{"C-c"}, "3"},
       {{"a"}, "97"},
       {{"M-x"}, "0 45"},  // Alt-x: Esc and x together
-      {{"M-1"}, "0 120"},
       {{"-l", "\xc3\xa9"}, "130"},
       {{"-l", "\xe2\x96\x91"}, "176"},
       {{"-l", "\xe2\x82\xac"}, nullptr},  // the euro sign: no such key
