@@ -70,16 +70,15 @@ struct LoadedCatalogue {
 // Refuses a catalogue that may not be written, or that is itself the
 // backup, under its own name or another one: the copy would overwrite it
 // with itself and the rewrite would then lose the only copy.
-void RefuseUnsafeRewrite(FileTable& files, const Text& file_name, const std::string& path) {
+void RefuseUnsafeRewrite(FileTable& files, const Text& file_name, const LoadedCatalogue& loaded) {
   if (files.AccessOf(kCatalogueFile) == FileAccess::kReadOnly) {
     Fail("the catalogue file may not be written");
   }
   FileSystem& file_system = files.file_system();
   if (IsBackupName(file_name)) Fail("the catalogue file is the backup file volmark.bak");
   const std::string backup_path = ResolveHostPath(file_system, kBackupName);
-  struct stat catalogue, backup;
-  if (file_system.Stat(path, &catalogue) != 0) FailToExamine(path);
-  if (file_system.Stat(backup_path, &backup) == 0 && SameFile(catalogue, backup)) {
+  struct stat backup;
+  if (file_system.Stat(backup_path, &backup) == 0 && SameFile(loaded.info, backup)) {
     Fail("the catalogue file is the backup file volmark.bak under another name");
   }
 }
@@ -265,7 +264,7 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& cata
   console.PrintLine(" to VOLMARK.BAK (for restoration if needed...)");
 
   // Nothing is changed unless the catalogue can be rewritten safely.
-  RefuseUnsafeRewrite(files, catalogue.file_name, catalogue_path);
+  RefuseUnsafeRewrite(files, catalogue.file_name, loaded);
   files.CloseFile(kCatalogueFile);
 
   std::unique_ptr<ReplacementFile> backup = WriteCheckedBackup(console, file_system, loaded);
