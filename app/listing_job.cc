@@ -68,12 +68,18 @@ Ending RunListing(Console& console, FileTable& files, const AcceptedCatalogue& c
 
   // Every group passes over the whole table; a group after the first is
   // only looked for in a table large enough to hold codes of its width.
+  // One record text for the whole listing: reading a record reuses its
+  // storage.
+  Text record_text;
   for (int group = 0; group < 3; ++group) {
     for (int position = 1; position <= count; ++position) {
       if (console.ReadKey() == keys::kEsc) return Ending::kFinished;
-      Text record_text;
       const std::int16_t record = table.RecordNumber(static_cast<std::size_t>(position));
-      if (record != 0) record_text = files.ReadRecord(kCatalogueFile, record);
+      if (record != 0) {
+        files.ReadRecord(kCatalogueFile, record, record_text);
+      } else {
+        record_text.clear();
+      }
       if (IsInBand(record_text, kBands[group])) {
         files.WriteLine(kListingFile, record_text);
         console.MoveCursor(kListedRecordRow, 1);
