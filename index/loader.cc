@@ -22,10 +22,8 @@ Text KeyOf(const Text& record_text, IndexKey key) {
 LoadResult LoadIndexTable(LoadProgress& progress, FileTable& files, IndexTable& table, IndexKey key,
                           float estimate, float step) {
   LoadResult result;
-  // The record to read next, twice: as the single that the meter is drawn
-  // from, and as the integer it always equals (at most 4502), which the
-  // reads and the entries take.
-  float next_record = 2;
+  // The record to read next (at most 4502); the meter is drawn from it as a
+  // single, which holds it exactly.
   std::int32_t record = 2;
   Text record_text;  // one text for every record read
   bool stopped = false;
@@ -34,7 +32,7 @@ LoadResult LoadIndexTable(LoadProgress& progress, FileTable& files, IndexTable& 
       files.ReadRecord(kCatalogueFile, record, record_text);
       if (key == IndexKey::kBandCode && progress.EscPressed()) {
         result.escaped = true;
-        result.next_record = next_record;
+        result.next_record = static_cast<float>(record);
         return result;
       }
       if (files.EndOfFile(kCatalogueFile) || EndsTheData(record_text)) {
@@ -47,14 +45,13 @@ LoadResult LoadIndexTable(LoadProgress& progress, FileTable& files, IndexTable& 
       }
       table.SetRecordNumber(static_cast<std::size_t>(entry), static_cast<std::int16_t>(record));
       FixedFieldCopy(KeyOf(record_text, key), table.Key(static_cast<std::size_t>(entry)));
-      next_record += 1;
       record += 1;
     }
-    progress.ShowLoaded(next_record + 1, estimate);
+    progress.ShowLoaded(static_cast<float>(record) + 1, estimate);
   }
   progress.ShowLoaded(estimate + 1, estimate);
-  result.next_record = next_record;
-  result.count = next_record - 2 > 0 ? static_cast<int>(next_record - 2) : 0;
+  result.next_record = static_cast<float>(record);
+  result.count = record - 2;
   return result;
 }
 
