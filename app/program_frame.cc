@@ -1,26 +1,20 @@
 #include "app/program_frame.h"
 
 #include <new>
-#include <string_view>
 
 #include "app/catalogue_check.h"
 #include "app/ending.h"
+#include "app/standard_streams.h"
 #include "console/screen_layout.h"
-#include "console/write_fully.h"
 #include "services/run_time_error.h"
 
 namespace quiv {
 
 namespace {
 
-// One line "quivsort: <cause>" on the error log, written in pieces so that
-// nothing is allocated: the cause may be that memory has run out.
+// One line "quivsort: <cause>" on the error log, if there is one.
 void LogCause(const Program& program, const char* cause) {
-  if (program.error_log_fd < 0) return;
-  for (std::string_view piece :
-       {std::string_view("quivsort: "), std::string_view(cause), std::string_view("\n")}) {
-    if (WriteFully(program.error_log_fd, piece) != 0) return;
-  }
+  if (program.error_log_fd >= 0) WriteCauseLine(program.error_log_fd, cause);
 }
 
 // Closes what is still open after the handler; a second failure to close has

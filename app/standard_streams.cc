@@ -11,16 +11,19 @@
 
 namespace quiv {
 
-void Complain(const char* what, int error) {
-  char line[512] = "quivsort: ";
+void WriteCauseLine(int fd, const char* what, int error) {
+  // Room for a cause that names a path of the longest kind.
+  char line[8192] = "quivsort: ";
   std::strncat(line, what, sizeof line - std::strlen(line) - 3);
   if (error != 0) {
     std::strncat(line, ": ", sizeof line - std::strlen(line) - 3);
     std::strncat(line, std::strerror(error), sizeof line - std::strlen(line) - 2);
   }
   std::strncat(line, "\n", sizeof line - std::strlen(line) - 1);
-  WriteFully(STDERR_FILENO, line);
+  WriteFully(fd, line);
 }
+
+void Complain(const char* what, int error) { WriteCauseLine(STDERR_FILENO, what, error); }
 
 bool OpenClosedStandardDescriptors(bool& output_was_closed) {
   output_was_closed = false;

@@ -8,9 +8,12 @@
 
 namespace quiv {
 
-// Writes "quivsort: <what>[: <cause of error>]" as one line on standard
-// error; a failure has nobody left to be reported to. Allocates nothing, so
-// that it serves when memory has run out. `error` 0 adds no cause.
+// Writes "quivsort: <what>[: <cause of error>]" as one line, in one write,
+// on `fd`; a failure has nobody left to be reported to. Allocates nothing,
+// so that it serves when memory has run out. `error` 0 adds no cause.
+void WriteCauseLine(int fd, const char* what, int error = 0);
+
+// WriteCauseLine on standard error.
 void Complain(const char* what, int error = 0);
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that
