@@ -33,19 +33,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Micros = std::chrono::microseconds;
 
-std::string Original() {
-  std::vector<std::string> records = {MarkedHeader("7")};
-  unsigned state = 12345;
-  for (int i = 0; i < 4500; ++i) {
-    state = state * 1103515245u + 12345u;
-    std::string name;
-    for (int c = 0; c < 8; ++c)
-      name.push_back(static_cast<char>('A' + (state >> (c * 3 + 5)) % 26));
-    records.push_back(DataRecord(name, std::to_string(i % 1000), std::to_string(i % 150),
-                                 i % 97 == 0 ? '\xB1' : '.'));
-  }
-  return CatalogueBytes(records);
-}
+std::string Original() { return MixedCatalogue(4500, 12345, 97, "7"); }
 
 // Starts the program on volmark.dat in `directory`, no terminal anywhere,
 // no core dump.

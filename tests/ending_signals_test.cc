@@ -25,19 +25,7 @@ namespace {
 using namespace quiv::terminal_testing;
 namespace qt = quiv::testing;
 
-std::string Original() {
-  std::vector<std::string> records = {qt::MarkedHeader("7")};
-  unsigned state = 4242;
-  for (int i = 0; i < 4500; ++i) {
-    state = state * 1103515245u + 12345u;
-    std::string name;
-    for (int c = 0; c < 8; ++c)
-      name.push_back(static_cast<char>('A' + (state >> (c * 3 + 5)) % 26));
-    records.push_back(qt::DataRecord(name, std::to_string(i % 1000), std::to_string(i % 150),
-                                     i % 89 == 0 ? '\xB1' : '.'));
-  }
-  return qt::CatalogueBytes(records);
-}
+std::string Original() { return qt::MixedCatalogue(4500, 4242, 89, "7"); }
 
 std::vector<int> Signals() {
   std::vector<int> signals = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGABRT, SIGUSR1,   SIGUSR2,

@@ -46,16 +46,7 @@ constexpr const char* kCallNames[kFsCallKinds] = {
 
 // 30 data records in no order, one of them marked deleted, with amounts and
 // a carried value in the header.
-std::string Original() {
-  std::vector<std::string> records = {MarkedHeader("12")};
-  for (int i = 0; i < 30; ++i) {
-    const std::string name =
-        std::string(1, static_cast<char>('A' + (i * 7) % 26)) + "NAME" + std::to_string(i);
-    records.push_back(DataRecord(name, std::to_string(i * 10), std::to_string(i % 12)));
-  }
-  records[9] = DataRecord("DELETED", "999", "5", '\xB1');
-  return CatalogueBytes(records, false);
-}
+std::string Original() { return MixedCatalogue(30, 12, 30, "12", false); }
 
 struct CleanRun {
   std::string sorted;

@@ -29,16 +29,7 @@ namespace {
 const std::string kMarker = "\u2591-\u2591";
 
 // 30 data records in no order, one marked deleted.
-std::string Original() {
-  std::vector<std::string> records = {MarkedHeader("12")};
-  for (int i = 0; i < 30; ++i) {
-    const std::string name =
-        std::string(1, static_cast<char>('A' + (i * 11) % 26)) + "REC" + std::to_string(i);
-    records.push_back(DataRecord(name, std::to_string(i * 7), std::to_string(i % 9)));
-  }
-  records[12] = DataRecord("GONE", "5", "3", '\xB1');
-  return CatalogueBytes(records);
-}
+std::string Original() { return MixedCatalogue(30, 30, 30, "12"); }
 
 // Where a standard stream of the run goes.
 enum class Stream {

@@ -48,16 +48,7 @@ constexpr const char* kEarlierBackup = "the backup of an earlier run";
 
 // 30 data records in no order, one of them marked deleted, every slot 80
 // bytes so that a slot appended at the end is a record of its own.
-std::string Original() {
-  std::vector<std::string> records = {MarkedHeader("12")};
-  for (int i = 0; i < 30; ++i) {
-    const std::string name =
-        std::string(1, static_cast<char>('A' + (i * 11) % 26)) + "REC" + std::to_string(i);
-    records.push_back(DataRecord(name, std::to_string(i * 3), std::to_string(i % 12)));
-  }
-  records[7] = DataRecord("DELETED", "5", "1", '\xB1');
-  return CatalogueBytes(records);
-}
+std::string Original() { return MixedCatalogue(30, 11, 30, "12"); }
 
 // A file's bytes, or nothing when no file is there.
 std::optional<std::string> Contents(const std::string& path) {

@@ -100,16 +100,7 @@ namespace {
 
 const std::string kMarker = "\u2591-\u2591";
 
-std::string Original() {
-  std::vector<std::string> records = {MarkedHeader("3")};
-  for (int i = 0; i < 24; ++i) {
-    const std::string name =
-        std::string(1, static_cast<char>('A' + (i * 5) % 26)) + "MEM" + std::to_string(i);
-    records.push_back(DataRecord(name, std::to_string(i * 3), std::to_string(i % 7)));
-  }
-  records[6] = DataRecord("DROPPED", "1", "2", '\xB1');
-  return CatalogueBytes(records);
-}
+std::string Original() { return MixedCatalogue(24, 3, 24, "3"); }
 
 enum class Job { kSort, kListing };
 

@@ -89,15 +89,7 @@ Outcome RunSort(const std::string& directory, const Options& options = {}) {
   return outcome;
 }
 
-std::string Original() {
-  std::vector<std::string> records = {MarkedHeader("4")};
-  for (int i = 0; i < 40; ++i) {
-    records.push_back(
-        DataRecord(std::string(1, static_cast<char>('Z' - i % 26)) + "ITEM" + std::to_string(i),
-                   std::to_string(i), std::to_string(i % 9)));
-  }
-  return CatalogueBytes(records);
-}
+std::string Original() { return MixedCatalogue(40, 4, 40, "4"); }
 
 // The sorted result of the original, from a run alone.
 const std::string& Sorted() {

@@ -89,6 +89,26 @@ inline std::string DataRecord(const std::string& name, const std::string& amount
   return text;
 }
 
+// A catalogue of `count` data records after a header carrying `carried`:
+// names of eight letters in no order (drawn from `seed`), amounts and band
+// codes that vary, and every `deleted_every`th record, the first among
+// them, marked deleted (`count` marks only the first). The last slot is
+// filled out unless `pad_last` is false.
+inline std::string MixedCatalogue(int count, unsigned seed, int deleted_every,
+                                  const std::string& carried, bool pad_last = true) {
+  std::vector<std::string> records = {MarkedHeader(carried)};
+  unsigned state = seed;
+  for (int i = 0; i < count; ++i) {
+    state = state * 1103515245u + 12345u;
+    std::string name;
+    for (int c = 0; c < 8; ++c)
+      name.push_back(static_cast<char>('A' + (state >> (c * 3 + 5)) % 26));
+    records.push_back(DataRecord(name, std::to_string(i % 1000), std::to_string(i % 150),
+                                 i % deleted_every == 0 ? '\xB1' : '.'));
+  }
+  return CatalogueBytes(records, pad_last);
+}
+
 // The names in `directory` (without "." and ".."), sorted.
 inline std::vector<std::string> Names(const std::string& directory) {
   std::vector<std::string> names;
