@@ -17,18 +17,6 @@ constexpr LetterRow kLetterRows[] = {{"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zx
 
 }  // namespace
 
-Text Key::ToText() const {
-  switch (kind_) {
-    case Kind::kCharacter:
-      return Text(1, static_cast<char>(code_));
-    case Kind::kExtended:
-      return Text{'\0', static_cast<char>(code_)};
-    case Kind::kNone:
-      break;
-  }
-  return Text();
-}
-
 bool IsFunctionKey(Key key) {
   return (key.is_extended() && key.code() >= keys::kF1.code() && key.code() <= keys::kF10.code()) ||
          key == keys::kF11 || key == keys::kF12;
@@ -61,12 +49,9 @@ std::optional<Key> AltKey(char c) {
 }
 
 std::string CodesOf(Key key) {
-  std::string codes;
-  for (unsigned char byte : key.ToText()) {
-    if (!codes.empty()) codes += ' ';
-    codes += std::to_string(byte);
-  }
-  return codes;
+  if (key.none()) return std::string();
+  const std::string code = std::to_string(key.code());
+  return key.is_extended() ? "0 " + code : code;
 }
 
 void PrintTo(Key key, std::ostream* out) {

@@ -19,8 +19,6 @@
 #include <optional>
 #include <string>
 
-#include "services/text.h"
-
 namespace quiv {
 
 class Key {
@@ -39,10 +37,6 @@ class Key {
   // The character code of a character key, the scan code of an extended
   // key, 0 for no key.
   constexpr std::uint8_t code() const { return code_; }
-
-  // The key as a text: one character (its code) for a character key, the
-  // character 0 and the scan code for an extended key, empty for no key.
-  Text ToText() const;
 
   friend constexpr bool operator==(Key, Key) = default;
 
