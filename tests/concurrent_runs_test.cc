@@ -30,19 +30,7 @@ namespace {
 
 // A catalogue of `count` records in no order (some marked deleted) that
 // takes the program some tens of milliseconds to sort.
-std::string Catalogue(int count, unsigned seed) {
-  std::vector<std::string> records = {MarkedHeader("7")};
-  unsigned state = seed;
-  for (int i = 0; i < count; ++i) {
-    state = state * 1103515245u + 12345u;
-    std::string name;
-    for (int c = 0; c < 8; ++c)
-      name.push_back(static_cast<char>('A' + (state >> (c * 3 + 5)) % 26));
-    records.push_back(DataRecord(name + std::to_string(i % 10), std::to_string(i % 1000),
-                                 std::to_string(i % 150), i % 97 == 0 ? '\xB1' : '.'));
-  }
-  return CatalogueBytes(records);
-}
+std::string Catalogue(int count, unsigned seed) { return MixedCatalogue(count, seed, 97, "7"); }
 
 // Starts the program on `catalogue` in `directory`: standard input and
 // output /dev/null, standard error to the file `err_path`.
