@@ -1,9 +1,5 @@
 #include "console/terminfo_keys.h"
 
-#include <string>
-#include <utility>
-#include <vector>
-
 // The terminfo header defines many short macros; it comes last.
 #include <term.h>
 
@@ -37,18 +33,15 @@ constexpr Capability kCapabilities[] = {
 int TeachTerminfoKeys(KeyDecoder& decoder, int fd) {
   int status = 0;
   if (setupterm(nullptr, fd, &status) != 0) return 0;  // 0 is success
-  std::vector<std::pair<std::string, Key>> found;
+  // The decoder keeps its own copy of each sequence: it is taught straight
+  // from the description, before that is freed.
+  int taught = 0;
   for (const Capability& capability : kCapabilities) {
     const char* sequence = tigetstr(capability.name);
     if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) continue;
-    found.emplace_back(sequence, capability.key);
+    if (decoder.Teach(sequence, capability.key)) ++taught;
   }
   del_curterm(cur_term);
-
-  int taught = 0;
-  for (const auto& [sequence, key] : found) {
-    if (decoder.Teach(sequence, key)) ++taught;
-  }
   return taught;
 }
 
