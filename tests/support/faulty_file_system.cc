@@ -51,6 +51,15 @@ const FaultyFileSystem::Fault* FaultyFileSystem::Enter(FsCall call) {
   return nullptr;
 }
 
+// A call that fails with the fault's errno where one hits it, and otherwise
+// reaches the wrapped file system.
+#define QUIV_FAULTY_CALL(kind, call)      \
+  if (const Fault* fault = Enter(kind)) { \
+    errno = fault->error;                 \
+    return -1;                            \
+  }                                       \
+  return ForwardingFileSystem::call
+
 int FaultyFileSystem::Open(const std::string& path, int flags, mode_t mode) {
   if (const Fault* fault = Enter(FsCall::kOpen)) {
     errno = fault->error;
@@ -66,11 +75,7 @@ int FaultyFileSystem::Open(const std::string& path, int flags, mode_t mode) {
 }
 
 ssize_t FaultyFileSystem::Pread(int fd, void* buffer, std::size_t size, off_t offset) {
-  if (const Fault* fault = Enter(FsCall::kPread)) {
-    errno = fault->error;
-    return -1;
-  }
-  return ForwardingFileSystem::Pread(fd, buffer, size, offset);
+  QUIV_FAULTY_CALL(FsCall::kPread, Pread(fd, buffer, size, offset));
 }
 
 ssize_t FaultyFileSystem::Pwrite(int fd, const void* buffer, std::size_t size, off_t offset) {
@@ -85,11 +90,7 @@ ssize_t FaultyFileSystem::Pwrite(int fd, const void* buffer, std::size_t size, o
 }
 
 ssize_t FaultyFileSystem::Read(int fd, void* buffer, std::size_t size) {
-  if (const Fault* fault = Enter(FsCall::kRead)) {
-    errno = fault->error;
-    return -1;
-  }
-  return ForwardingFileSystem::Read(fd, buffer, size);
+  QUIV_FAULTY_CALL(FsCall::kRead, Read(fd, buffer, size));
 }
 
 ssize_t FaultyFileSystem::Write(int fd, const void* buffer, std::size_t size) {
@@ -102,13 +103,6 @@ ssize_t FaultyFileSystem::Write(int fd, const void* buffer, std::size_t size) {
   }
   return ForwardingFileSystem::Write(fd, buffer, size);
 }
-
-#define QUIV_FAULTY_CALL(kind, call)      \
-  if (const Fault* fault = Enter(kind)) { \
-    errno = fault->error;                 \
-    return -1;                            \
-  }                                       \
-  return ForwardingFileSystem::call
 
 int FaultyFileSystem::Fstat(int fd, struct stat* info) {
   QUIV_FAULTY_CALL(FsCall::kFstat, Fstat(fd, info));
