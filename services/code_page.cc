@@ -31,16 +31,18 @@ constexpr std::array<char32_t, 128> kHighGlyphs = {
     0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+// clang-format on
 
 const std::unordered_map<char32_t, std::uint8_t>& ReverseTable() {
   static const auto* table = [] {
     auto* map = new std::unordered_map<char32_t, std::uint8_t>();
-    for (int byte = 1; byte < 32; ++byte) (*map)[kLowGlyphs[byte]] = static_cast<std::uint8_t>(byte);
+    for (int byte = 1; byte < 32; ++byte) {
+      (*map)[kLowGlyphs[byte]] = static_cast<std::uint8_t>(byte);
+    }
     (*map)[0x2302] = 0x7F;
     for (int byte = 0x80; byte <= 0xFF; ++byte) {
       (*map)[kHighGlyphs[byte - 0x80]] = static_cast<std::uint8_t>(byte);
     }
-    // clang-format on
     return map;
   }();
   return *table;
