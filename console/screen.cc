@@ -23,13 +23,9 @@ void Screen::Clear() {
   cells_.fill(BlankCell());
   row_ = 1;
   column_ = 1;
-  ++version_;
 }
 
-void Screen::SetColour(int foreground) {
-  foreground_ = foreground & 15;
-  ++version_;
-}
+void Screen::SetColour(int foreground) { foreground_ = foreground & 15; }
 
 void Screen::MoveCursor(int row, int column) {
   if (row < 1 || row > kRows || column < 1 || column > kColumns) {
@@ -37,7 +33,6 @@ void Screen::MoveCursor(int row, int column) {
   }
   row_ = row;
   column_ = column;
-  ++version_;
 }
 
 void Screen::Print(const Text& item) {
@@ -61,7 +56,6 @@ void Screen::Print(const Text& item) {
         PutGlyph(byte);
     }
   }
-  ++version_;
 }
 
 void Screen::PutGlyph(std::uint8_t byte) {
@@ -130,7 +124,6 @@ void Screen::LineEnd() {
     ScrollTextArea();
     row_ = kTextAreaRows;
   }
-  ++version_;
 }
 
 void Screen::ScrollTextArea() {

@@ -69,10 +69,6 @@ class Screen {
   // Number of bells sounded since the last call; resets the count.
   int TakeBells();
 
-  // Grows by one with every change of a cell, the cursor or the colour; lets
-  // a backend tell whether there is anything new to draw.
-  std::uint64_t version() const { return version_; }
-
  private:
   static int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
   void PutGlyph(std::uint8_t byte);
@@ -86,7 +82,6 @@ class Screen {
   int foreground_ = 7;
   int background_ = 0;
   int bells_ = 0;
-  std::uint64_t version_ = 0;
 };
 
 }  // namespace quiv
