@@ -36,6 +36,10 @@ namespace quiv {
 
 namespace {
 
+// The new catalogue is written beside the file that a link at the
+// catalogue's name leads to, so that the link stays a link.
+constexpr bool kNewCatalogueFollowsLinks = true;
+
 // What the rewrite wrote, for the final control header.
 struct Rewritten {
   std::int32_t written = 1;  // the last record written; record 1 is the header
@@ -131,7 +135,7 @@ std::unique_ptr<ReplacementFile> WriteCheckedBackup(Console& console, FileSystem
 // set-group-ID) and, where allowed, its owner and group.
 ReplacementOptions NewCatalogueOptions(const struct stat& catalogue_info) {
   ReplacementOptions options;
-  options.follow_links = true;
+  options.follow_links = kNewCatalogueFollowsLinks;
   options.mode = catalogue_info.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID);
   options.keep_owner = true;
   options.owner = catalogue_info.st_uid;
@@ -251,8 +255,8 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& cata
   // From here to the end no other run copies or rewrites this catalogue or
   // writes this directory's volmark.bak; what killed runs left is cleared.
   const RunLock lock(file_system, files.DescriptorOf(kCatalogueFile), catalogue_path);
-  RemoveLeftoverReplacements(file_system, catalogue_path);
-  RemoveLeftoverReplacements(file_system, ResolveHostPath(file_system, kBackupName));
+  RemoveLeftoverReplacements(file_system, catalogue_path, kNewCatalogueFollowsLinks);
+  RemoveLeftoverCopies(file_system, kBackupName);
   const LoadedCatalogue loaded(file_system, lock, catalogue_path);
 
   IndexTable table;

@@ -37,6 +37,11 @@ std::unique_ptr<ReplacementFile> CopyToNewFile(FileSystem& file_system,
                                                std::string_view source_bytes, mode_t mode,
                                                const Text& target);
 
+// Removes what killed runs' copies to `target` left behind (see
+// RemoveLeftoverReplacements): beside the name itself, as a copy never
+// follows a link at it. Failures are ignored.
+void RemoveLeftoverCopies(FileSystem& file_system, const Text& target);
+
 }  // namespace quiv
 
 #endif  // QUIVSORT_SERVICES_BACKUP_COPY_H_

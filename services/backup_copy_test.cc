@@ -143,5 +143,21 @@ TEST_F(CopyToNewFileTest, ALinkOrFifoAtTheTargetIsReplacedNotWrittenThrough) {
   EXPECT_EQ(EntryCount(), 5);
 }
 
+// A copy replaces a link at the target, so its new file lies beside the
+// link: that is where a killed copy's leftover is found and removed, not
+// beside the file the link leads to.
+TEST_F(CopyToNewFileTest, LeftoversAreLookedForBesideALinkAtTheTarget) {
+  std::filesystem::create_directory(Path("elsewhere"));
+  WriteFile("elsewhere/real.bak", "the file the link leads to");
+  ASSERT_EQ(::symlink(Path("elsewhere/real.bak").c_str(), Path("volmark.bak").c_str()), 0);
+  WriteFile(".volmark.bak.new-5-0", "left by a killed copy");
+  WriteFile("elsewhere/.real.bak.new-5-0", "not this copy's");
+
+  RemoveLeftoverCopies(posix_, Path("volmark.bak"));
+  EXPECT_FALSE(std::filesystem::exists(Path(".volmark.bak.new-5-0")));
+  EXPECT_EQ(ReadFile("elsewhere/.real.bak.new-5-0"), "not this copy's");
+  EXPECT_EQ(ReadFile("elsewhere/real.bak"), "the file the link leads to");
+}
+
 }  // namespace
 }  // namespace quiv

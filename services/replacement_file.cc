@@ -205,8 +205,9 @@ bool ReplacementFile::CommitQuietly() noexcept {
   return true;
 }
 
-void RemoveLeftoverReplacements(FileSystem& file_system, const std::string& target_path) {
-  const std::string target = FollowLinks(file_system, target_path);
+void RemoveLeftoverReplacements(FileSystem& file_system, const std::string& target_path,
+                                bool follow_links) {
+  const std::string target = follow_links ? FollowLinks(file_system, target_path) : target_path;
   const std::string directory = DirectoryOf(target);
   const std::string prefix = ReplacementPrefix(BaseNameOf(target));
   std::optional<std::vector<std::string>> names = file_system.ListDirectory(directory);

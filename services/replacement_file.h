@@ -112,9 +112,13 @@ class ReplacementFile {
 
 // Removes the new files that runs killed before they could remove them left
 // beside the target (regular files named as a replacement of it and owned
-// by this user). Touches nothing else; failures are ignored. Requires that
-// no other run is writing a replacement of the same target (the run lock).
-void RemoveLeftoverReplacements(FileSystem& file_system, const std::string& target_path);
+// by this user): beside the file a link at `target_path` leads to when
+// `follow_links` is true, beside the name itself otherwise, as
+// ReplacementOptions::follow_links places them. Touches nothing else;
+// failures are ignored. Requires that no other run is writing a replacement
+// of the same target (the run lock).
+void RemoveLeftoverReplacements(FileSystem& file_system, const std::string& target_path,
+                                bool follow_links);
 
 }  // namespace quiv
 
