@@ -48,10 +48,6 @@ struct Rewritten {
 
 bool IsBackupName(const Text& name) { return AsciiLower(BaseNameOf(name)) == kBackupName; }
 
-void FailToExamine(const std::string& path) {
-  Fail("cannot examine " + path + ": " + std::strerror(errno));
-}
-
 // The catalogue as the run loaded it, through the locked descriptor. The
 // backup is made of exactly these bytes, the rewrite writes only records
 // found in them, and the catalogue is replaced only while it still holds
@@ -62,7 +58,7 @@ struct LoadedCatalogue {
   // cannot be read or examined.
   LoadedCatalogue(FileSystem& file_system, const RunLock& lock, const std::string& path_in)
       : path(path_in), snapshot(file_system, lock.catalogue_fd(), path_in) {
-    if (file_system.Fstat(lock.catalogue_fd(), &info) != 0) FailToExamine(path);
+    if (file_system.Fstat(lock.catalogue_fd(), &info) != 0) FailWithErrno("cannot examine " + path);
   }
   std::string_view bytes() const { return snapshot.bytes(); }
 
@@ -91,7 +87,7 @@ void RefuseUnsafeRewrite(FileTable& files, const Text& file_name, const LoadedCa
 // none can be had.
 int DuplicateOrFail(FileSystem& file_system, int fd, const std::string& path) {
   const int copy = file_system.Dup(fd);
-  if (copy < 0) Fail("cannot keep " + path + " open: " + std::strerror(errno));
+  if (copy < 0) FailWithErrno("cannot keep " + path + " open");
   return copy;
 }
 
@@ -241,7 +237,8 @@ void PutInPlace(FileTable& files, ReplacementFile& replacement, ReplacementFile&
     Fail(replacement.target() + " was changed during the run");
   }
   struct stat named;
-  if (file_system.Stat(replacement.target(), &named) != 0) FailToExamine(replacement.target());
+  if (file_system.Stat(replacement.target(), &named) != 0)
+    FailWithErrno("cannot examine " + replacement.target());
   if (!SameFile(named, loaded.info)) Fail(replacement.target() + " was replaced during the run");
   replacement.Commit(true);
 }

@@ -38,8 +38,6 @@ class SlotBuffer {
   std::string large_;
 };
 
-std::string Cause(const std::string& what) { return what + ": " + std::strerror(errno); }
-
 std::string FileLabel(int number) { return "file " + std::to_string(number); }
 
 // A file with no write permission for anyone is read-only, for every user;
@@ -62,7 +60,7 @@ int OpenGranted(FileSystem& file_system, const std::string& path, int flags) {
   if (fd < 0 || (flags & O_ACCMODE) == O_RDONLY) return fd;
   struct stat info;
   if (file_system.Fstat(fd, &info) != 0) {
-    const std::string cause = Cause("cannot examine " + path);
+    const std::string cause = SystemCause("cannot examine " + path);
     file_system.Close(fd);
     Fail(cause);
   }
@@ -148,7 +146,7 @@ void FileTable::OpenRecordFile(int number, const Text& name, std::int32_t record
     access = FileAccess::kReadOnly;
     fd = OpenGranted(file_system_, path, O_RDONLY | O_CREAT);
   }
-  if (fd < 0) Fail(Cause("cannot open " + path));
+  if (fd < 0) FailWithErrno("cannot open " + path);
   AdoptRecordFile(number, fd, path, record_length, access);
 }
 
@@ -185,7 +183,7 @@ void FileTable::ReadRecord(int number, std::int32_t record, Text& text) {
   SlotBuffer buffer(size);
   char* slot = buffer.data();
   const ssize_t got = file_system_.Pread(file.fd, slot, size, static_cast<off_t>(offset));
-  if (got < 0) Fail(Cause(FileLabel(number) + ": cannot read record " + std::to_string(record)));
+  if (got < 0) FailWithErrno(FileLabel(number) + ": cannot read record " + std::to_string(record));
   const std::string_view held(slot, static_cast<std::size_t>(got));
 
   const std::int64_t length = RecordSlotLength(held);
@@ -218,7 +216,7 @@ void FileTable::WriteRecord(int number, std::int32_t record, const Text& text) {
   const ssize_t put = file_system_.Pwrite(file.fd, bytes, total, static_cast<off_t>(offset));
   if (put != static_cast<ssize_t>(total)) {
     const std::string cause =
-        put < 0 ? Cause(FileLabel(number) + ": cannot write record " + std::to_string(record))
+        put < 0 ? SystemCause(FileLabel(number) + ": cannot write record " + std::to_string(record))
                 : FileLabel(number) + ": record " + std::to_string(record) + " written short (" +
                       std::to_string(put) + " of " + std::to_string(total) + " bytes)";
     Discard(number);
@@ -232,7 +230,7 @@ std::int32_t FileTable::FileLength(int number) {
   if (file.kind == OpenFile::Kind::kText) WriteOut(number, file.pending.size());
   struct stat info;
   if (file_system_.Fstat(file.fd, &info) != 0) {
-    Fail(Cause(FileLabel(number) + ": cannot learn the length"));
+    FailWithErrno(FileLabel(number) + ": cannot learn the length");
   }
   if (info.st_size > std::numeric_limits<std::int32_t>::max()) {
     Fail(FileLabel(number) + ": length " + std::to_string(info.st_size) + " exceeds 32 bits");
@@ -256,7 +254,7 @@ void FileTable::CloseFile(int number) {
   const std::string path = std::move(file.host_path);
   files_[number].reset();
   // The descriptor is released even when close reports a failure.
-  if (file_system_.Close(fd) != 0) Fail(Cause(FileLabel(number) + ": cannot close " + path));
+  if (file_system_.Close(fd) != 0) FailWithErrno(FileLabel(number) + ": cannot close " + path);
 }
 
 void FileTable::CloseAll() {
@@ -283,7 +281,7 @@ void FileTable::OpenTextFile(int number, const Text& name) {
       if (!files_[other]) continue;
       struct stat open_info;
       if (file_system_.Fstat(files_[other]->fd, &open_info) != 0) {
-        Fail(Cause(FileLabel(other) + ": cannot examine " + files_[other]->host_path));
+        FailWithErrno(FileLabel(other) + ": cannot examine " + files_[other]->host_path);
       }
       if (SameFile(open_info, target)) {
         Fail("cannot open " + path + " for writing: it is open as " + FileLabel(other));
@@ -292,11 +290,11 @@ void FileTable::OpenTextFile(int number, const Text& name) {
     if (S_ISDIR(target.st_mode)) Fail("cannot open " + path + " for writing: it is a directory");
     if (IsReadOnlyFile(target)) Fail("cannot open " + path + " for writing: it is read-only");
   } else if (errno != ENOENT) {
-    Fail(Cause("cannot open " + path + " for writing"));
+    FailWithErrno("cannot open " + path + " for writing");
   }
 
   const int fd = file_system_.Open(path, O_WRONLY | O_CREAT | O_TRUNC, kNewFileMode);
-  if (fd < 0) Fail(Cause("cannot open " + path + " for writing"));
+  if (fd < 0) FailWithErrno("cannot open " + path + " for writing");
 
   auto file = std::make_unique<OpenFile>();
   file->kind = OpenFile::Kind::kText;
@@ -318,7 +316,7 @@ void FileTable::Sync(int number) {
   OpenFile& file = Get(number);
   if (file.kind == OpenFile::Kind::kText) WriteOut(number, file.pending.size());
   if (file_system_.Fsync(file.fd) != 0) {
-    Fail(Cause(FileLabel(number) + ": cannot flush " + file.host_path + " to disk"));
+    FailWithErrno(FileLabel(number) + ": cannot flush " + file.host_path + " to disk");
   }
 }
 
@@ -339,7 +337,7 @@ void FileTable::WriteOut(int number, std::size_t count) {
     const ssize_t put = file_system_.Write(file.fd, file.pending.data() + done, count - done);
     if (put <= 0) {
       const std::string cause =
-          put < 0 ? Cause(FileLabel(number) + ": cannot write to " + file.host_path)
+          put < 0 ? SystemCause(FileLabel(number) + ": cannot write to " + file.host_path)
                   : FileLabel(number) + ": nothing written to " + file.host_path;
       Discard(number);
       Fail(cause);

@@ -29,7 +29,7 @@ std::string ResolveComponent(FileSystem& file_system, const std::string& directo
   struct stat info;
   if (file_system.Lstat(directory + component, &info) == 0) return component;
   if (errno != ENOENT) {
-    Fail("cannot look up " + directory + component + ": " + std::strerror(errno));
+    FailWithErrno("cannot look up " + directory + component);
   }
   auto entries = file_system.ListDirectory(directory);
   if (!entries) {
@@ -37,8 +37,7 @@ std::string ResolveComponent(FileSystem& file_system, const std::string& directo
       found = false;
       return component;
     }
-    Fail("cannot list directory " + (directory.empty() ? std::string(".") : directory) + ": " +
-         std::strerror(errno));
+    FailWithErrno("cannot list directory " + (directory.empty() ? std::string(".") : directory));
   }
   const std::string* match = nullptr;
   for (const std::string& entry : *entries) {

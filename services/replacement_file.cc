@@ -41,11 +41,11 @@ std::string FollowLinks(FileSystem& file_system, std::string path) {
     struct stat info;
     if (file_system.Lstat(path, &info) != 0) {
       if (errno == ENOENT) return path;
-      Fail("cannot examine " + path + ": " + std::strerror(errno));
+      FailWithErrno("cannot examine " + path);
     }
     if (!S_ISLNK(info.st_mode)) return path;
     std::optional<std::string> link = file_system.ReadLink(path);
-    if (!link) Fail("cannot read the link " + path + ": " + std::strerror(errno));
+    if (!link) FailWithErrno("cannot read the link " + path);
     if (!link->empty() && (*link)[0] == '/') {
       path = *link;
     } else {
@@ -111,8 +111,7 @@ ReplacementFile::ReplacementFile(FileSystem& file_system, const std::string& tar
       }
     }
     if (file_system_.Fchmod(fd_, options.mode) != 0) {
-      Fail("cannot set the permissions of the new file beside " + target_ + ": " +
-           std::strerror(errno));
+      FailWithErrno("cannot set the permissions of the new file beside " + target_);
     }
     // The program's own reads of what it wrote (checks, the rewrite's
     // records) leave the access time alone: each would otherwise cost a
@@ -138,7 +137,7 @@ ReplacementFile::~ReplacementFile() { Abandon(); }
 
 void ReplacementFile::Sync() {
   if (file_system_.Fsync(fd_) != 0) {
-    Fail("cannot flush " + path_ + " to disk: " + std::strerror(errno));
+    FailWithErrno("cannot flush " + path_ + " to disk");
   }
 }
 
@@ -148,12 +147,12 @@ void ReplacementFile::CheckReplaceable() {
   struct stat target;
   if (file_system_.Lstat(target_, &target) != 0) {
     if (errno == ENOENT) return;
-    Fail("cannot examine " + target_ + ": " + std::strerror(errno));
+    FailWithErrno("cannot examine " + target_);
   }
   if (S_ISDIR(target.st_mode)) Fail("cannot replace " + target_ + ": it is a directory");
   struct stat directory;
   if (file_system_.Stat(directory_, &directory) != 0) {
-    Fail("cannot examine " + directory_ + ": " + std::strerror(errno));
+    FailWithErrno("cannot examine " + directory_);
   }
   const uid_t user = ::geteuid();
   if ((directory.st_mode & S_ISVTX) && user != 0 && target.st_uid != user &&
@@ -169,7 +168,7 @@ void ReplacementFile::Close() {
   // A file system that reports a lost write only at the close must not get
   // its file put in place.
   if (file_system_.Close(fd) != 0) {
-    Fail("cannot close " + path_ + ": " + std::strerror(errno));
+    FailWithErrno("cannot close " + path_);
   }
 }
 
@@ -184,7 +183,7 @@ bool ReplacementFile::TakeName() noexcept {
 void ReplacementFile::Commit(bool flush_directory) {
   Close();
   if (!TakeName()) {
-    Fail("cannot put the new file in place of " + target_ + ": " + std::strerror(errno));
+    FailWithErrno("cannot put the new file in place of " + target_);
   }
   if (!flush_directory) return;
   if (const int error = FlushDirectory(file_system_, directory_)) {

@@ -12,14 +12,12 @@ namespace quiv {
 
 namespace {
 
-std::string Cause(const std::string& what) { return what + ": " + std::strerror(errno); }
-
 // Takes the exclusive lock on `fd` without waiting; raises when it is held
 // elsewhere or cannot be taken.
 void LockOrFail(FileSystem& file_system, int fd, const std::string& what) {
   if (file_system.Flock(fd, LOCK_EX | LOCK_NB) == 0) return;
   if (errno == EWOULDBLOCK) Fail("another run is working on " + what);
-  Fail(Cause("cannot lock " + what));
+  FailWithErrno("cannot lock " + what);
 }
 
 }  // namespace
@@ -27,8 +25,8 @@ void LockOrFail(FileSystem& file_system, int fd, const std::string& what) {
 RunLock::RunLock(FileSystem& file_system, int catalogue_fd, const std::string& catalogue_path)
     : directory_(file_system, file_system.Open(".", O_RDONLY | O_DIRECTORY, 0)),
       catalogue_(file_system, file_system.Dup(catalogue_fd)) {
-  if (directory_.fd() < 0) Fail(Cause("cannot open the current directory"));
-  if (catalogue_.fd() < 0) Fail(Cause("cannot keep the catalogue file open"));
+  if (directory_.fd() < 0) FailWithErrno("cannot open the current directory");
+  if (catalogue_.fd() < 0) FailWithErrno("cannot keep the catalogue file open");
   LockOrFail(file_system, directory_.fd(), "volmark.bak of the current directory");
   LockOrFail(file_system, catalogue_.fd(), catalogue_path);
 
@@ -37,7 +35,7 @@ RunLock::RunLock(FileSystem& file_system, int catalogue_fd, const std::string& c
   struct stat opened, named;
   if (file_system.Fstat(catalogue_.fd(), &opened) != 0 ||
       file_system.Stat(catalogue_path, &named) != 0) {
-    Fail(Cause("cannot examine " + catalogue_path));
+    FailWithErrno("cannot examine " + catalogue_path);
   }
   if (!SameFile(opened, named)) {
     Fail("another run replaced " + catalogue_path + " meanwhile");

@@ -5,6 +5,8 @@
 #ifndef QUIVSORT_SERVICES_RUN_TIME_ERROR_H_
 #define QUIVSORT_SERVICES_RUN_TIME_ERROR_H_
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +19,15 @@ class RunTimeError : public std::runtime_error {
 
 // Throws a RunTimeError with the given cause. Never returns.
 [[noreturn]] inline void Fail(const std::string& cause) { throw RunTimeError(cause); }
+
+// `what`, then ": " and the text of the system error that errno holds: the
+// cause of a failed system call.
+inline std::string SystemCause(const std::string& what) {
+  return what + ": " + std::strerror(errno);
+}
+
+// Fail with SystemCause(what). Never returns.
+[[noreturn]] inline void FailWithErrno(const std::string& what) { Fail(SystemCause(what)); }
 
 }  // namespace quiv
 
