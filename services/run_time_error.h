@@ -5,8 +5,6 @@
 #ifndef QUIVSORT_SERVICES_RUN_TIME_ERROR_H_
 #define QUIVSORT_SERVICES_RUN_TIME_ERROR_H_
 
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -22,12 +20,10 @@ class RunTimeError : public std::runtime_error {
 
 // `what`, then ": " and the text of the system error that errno holds: the
 // cause of a failed system call.
-inline std::string SystemCause(const std::string& what) {
-  return what + ": " + std::strerror(errno);
-}
+std::string SystemCause(const std::string& what);
 
 // Fail with SystemCause(what). Never returns.
-[[noreturn]] inline void FailWithErrno(const std::string& what) { Fail(SystemCause(what)); }
+[[noreturn, gnu::cold]] void FailWithErrno(const std::string& what);
 
 }  // namespace quiv
 

@@ -1,0 +1,12 @@
+#include "services/run_time_error.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace quiv {
+
+std::string SystemCause(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+void FailWithErrno(const std::string& what) { Fail(SystemCause(what)); }
+
+}  // namespace quiv
