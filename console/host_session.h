@@ -57,8 +57,8 @@ inline constexpr std::size_t kMaxRemovalPathLength = 4095;
 
 // The files that a signal ending the program removes: the new backup and the
 // new catalogue of an unfinished run, one place each.
-enum class RemovalSlot { kBackup = 0, kCatalogue = 1 };
-inline constexpr int kRemovalSlots = 2;
+enum class RemovalSlot { kBackup, kCatalogue, kCount };
+inline constexpr int kRemovalSlots = static_cast<int>(RemovalSlot::kCount);
 
 // Names the file in `slot` that a signal ending the program removes.
 // Replaces any file named there before. Returns false, naming none, when
