@@ -35,8 +35,10 @@ enum class FsCall {
   kFlock,
   kDup,
   kStartWriteback,
+  kExchange,
+  kRenameNoReplace,
 };
-inline constexpr int kFsCallKinds = 19;
+inline constexpr int kFsCallKinds = 21;
 
 class FaultyFileSystem : public ForwardingFileSystem {
  public:
@@ -83,6 +85,8 @@ class FaultyFileSystem : public ForwardingFileSystem {
   int Close(int fd) override;
   int Unlink(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
+  int Exchange(const std::string& first, const std::string& second) override;
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
   std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override;
   std::optional<std::string> ReadLink(const std::string& path) override;
 

@@ -45,6 +45,12 @@ class ForwardingFileSystem : public FileSystem {
   int Rename(const std::string& from, const std::string& to) override {
     return inner_.Rename(from, to);
   }
+  int Exchange(const std::string& first, const std::string& second) override {
+    return inner_.Exchange(first, second);
+  }
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    return inner_.RenameNoReplace(from, to);
+  }
   std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override {
     return inner_.ListDirectory(path);
   }
