@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kFirstNumber = 1;
 constexpr int kLastNumber = 255;
-constexpr std::size_t kOutputBlock = 512;
 constexpr std::int64_t kLargestOffset = 0xFFFFFFFFLL;  // offsets are 32-bit
 constexpr mode_t kNewFileMode = 0666;                  // less the umask
 
@@ -192,7 +191,7 @@ void FileTable::ReadRecord(int number, std::int32_t record, Text& text) {
          std::to_string(length));
   }
   CheckTextLength(static_cast<std::size_t>(length));
-  file.end_of_file = DecodeRecordSlot(held, static_cast<std::size_t>(length), text);
+  file.end_of_file = ReadRecordSlot(held, size, text).past_end;
 }
 
 void FileTable::WriteRecord(int number, std::int32_t record, const Text& text) {
@@ -309,7 +308,7 @@ void FileTable::WriteLine(int number, const Text& text) {
   if (file.kind != OpenFile::Kind::kText) Fail(FileLabel(number) + " is not a text output file");
   file.pending += text;
   file.pending += "\r\n";
-  while (file.pending.size() >= kOutputBlock) WriteOut(number, kOutputBlock);
+  while (file.pending.size() >= kTextOutputBlock) WriteOut(number, kTextOutputBlock);
 }
 
 void FileTable::Sync(int number) {
