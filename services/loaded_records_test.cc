@@ -21,11 +21,11 @@ using testing::Slot;
 TEST(LoadedRecordsTest, EveryRecordReadsAsFromTheFile) {
   const std::string full = Slot("HEADER");
   const std::string files[] = {
-      "",                                   // an empty file
-      full + Slot("ABC", false),                 // a short last slot
+      "",                                         // an empty file
+      full + Slot("ABC", false),                  // a short last slot
       full + Slot("ABCDEF", false).substr(0, 5),  // cut in the text
-      full + std::string("\x04\0AB\0", 5),  // cut where the text holds 00h
-      full + "\x03",                        // cut in the length word
+      full + std::string("\x04\0AB\0", 5),        // cut where the text holds 00h
+      full + "\x03",                              // cut in the length word
       full + std::string(80, '\0') + Slot(std::string(78, 'y')),
       full + std::string{79, 0} + "too long",  // a length word over 78
       full + std::string{'\xFF', '\xFF'},      // the largest length word
