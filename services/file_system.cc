@@ -72,12 +72,6 @@ int PosixFileSystem::StartWriteback(int fd) {
   return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
-int PosixFileSystem::KeepAccessTime(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0) return -1;
-  return ::fcntl(fd, F_SETFL, flags | O_NOATIME);
-}
-
 int PosixFileSystem::Close(int fd) { return ::close(fd); }
 
 int PosixFileSystem::Unlink(const std::string& path) { return ::unlink(path.c_str()); }

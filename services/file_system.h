@@ -41,10 +41,6 @@ class FileSystem {
   // (sync_file_range), so that a later Fsync finds less to do. A hint only:
   // it guarantees nothing, and its failure means nothing.
   virtual int StartWriteback(int fd) = 0;
-  // Makes reads through the open file `fd` (its every descriptor) leave the
-  // file's access time as it is (O_NOATIME), where the host allows it: for
-  // the program's own files. A hint only, like StartWriteback.
-  virtual int KeepAccessTime(int fd) = 0;
   virtual int Close(int fd) = 0;
   virtual int Unlink(const std::string& path) = 0;
   virtual int Rename(const std::string& from, const std::string& to) = 0;
@@ -87,7 +83,6 @@ class PosixFileSystem : public FileSystem {
   int Flock(int fd, int operation) override;
   int Dup(int fd) override;
   int StartWriteback(int fd) override;
-  int KeepAccessTime(int fd) override;
   int Close(int fd) override;
   int Unlink(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;

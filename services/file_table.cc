@@ -22,21 +22,6 @@ constexpr int kLastNumber = 255;
 constexpr std::int64_t kLargestOffset = 0xFFFFFFFFLL;  // offsets are 32-bit
 constexpr mode_t kNewFileMode = 0666;                  // less the umask
 
-// The bytes of one slot: on the stack for slots of the catalogue's size, so
-// that a record costs its one transfer and nothing more; on the heap past
-// that.
-class SlotBuffer {
- public:
-  explicit SlotBuffer(std::size_t size) {
-    if (size > sizeof small_) large_.resize(size);
-  }
-  char* data() { return large_.empty() ? small_ : large_.data(); }
-
- private:
-  char small_[256];
-  std::string large_;
-};
-
 std::string FileLabel(int number) { return "file " + std::to_string(number); }
 
 // A file with no write permission for anyone is read-only, for every user;
@@ -179,7 +164,7 @@ void FileTable::ReadRecord(int number, std::int32_t record, Text& text) {
   const std::int64_t room = file.record_length;
   const std::size_t size = static_cast<std::size_t>(std::clamp<std::int64_t>(
       room, kLengthWordSize, kLengthWordSize + std::numeric_limits<std::uint16_t>::max()));
-  SlotBuffer buffer(size);
+  std::string buffer(size, '\0');
   char* slot = buffer.data();
   const ssize_t got = file_system_.Pread(file.fd, slot, size, static_cast<off_t>(offset));
   if (got < 0) FailWithErrno(FileLabel(number) + ": cannot read record " + std::to_string(record));
@@ -209,7 +194,7 @@ void FileTable::WriteRecord(int number, std::int32_t record, const Text& text) {
   if (file.access == FileAccess::kReadOnly) Fail(FileLabel(number) + " is open for reading only");
 
   // The length word and the text in one write.
-  SlotBuffer buffer(kLengthWordSize + text.size());
+  std::string buffer(kLengthWordSize + text.size(), '\0');
   char* bytes = buffer.data();
   const std::size_t total = EncodeRecordSlot(text, bytes);
   const ssize_t put = file_system_.Pwrite(file.fd, bytes, total, static_cast<off_t>(offset));

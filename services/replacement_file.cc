@@ -113,10 +113,6 @@ ReplacementFile::ReplacementFile(FileSystem& file_system, const std::string& tar
     if (file_system_.Fchmod(fd_, options.mode) != 0) {
       FailWithErrno("cannot set the permissions of the new file beside " + target_);
     }
-    // The program's own reads of what it wrote (checks, the rewrite's
-    // records) leave the access time alone: each would otherwise cost a
-    // time stamp and, as often as not, an inode update.
-    file_system_.KeepAccessTime(fd_);
     undo.armed = false;
     return;
   }

@@ -88,8 +88,8 @@ Left LeftIn(const ScratchDir& dir) {
 
 TEST(PutInPlaceTest, EveryNameIsTakenOnlyAfterTheFlushesThatMakeItLast) {
   const std::vector<std::string> in_order = {
-      "flush backup", "flush catalogue", "rename backup",  // or a swap
-      "flush directory", "swap catalogue", "flush directory"};
+      "flush backup",    "flush catalogue", "rename backup",  // or a swap
+      "flush directory", "swap catalogue",  "flush directory"};
   for (const bool earlier : {true, false}) {
     SCOPED_TRACE(earlier ? "an earlier volmark.bak" : "no volmark.bak before");
     InProcessProgram program;

@@ -2,8 +2,7 @@
 // the calls of each kind, and makes chosen calls fail: the k-th call of a
 // kind with a given errno, every call of a kind from the k-th on, a short
 // write, or opens that a filter refuses. A failed call never reaches the
-// wrapped file system. The one call it neither counts nor fails is the
-// access-time hint (KeepAccessTime), whose outcome the program ignores.
+// wrapped file system.
 #ifndef QUIVSORT_TESTS_SUPPORT_FAULTY_FILE_SYSTEM_H_
 #define QUIVSORT_TESTS_SUPPORT_FAULTY_FILE_SYSTEM_H_
 

@@ -39,7 +39,6 @@ class ForwardingFileSystem : public FileSystem {
   int Flock(int fd, int operation) override { return inner_.Flock(fd, operation); }
   int Dup(int fd) override { return inner_.Dup(fd); }
   int StartWriteback(int fd) override { return inner_.StartWriteback(fd); }
-  int KeepAccessTime(int fd) override { return inner_.KeepAccessTime(fd); }
   int Close(int fd) override { return inner_.Close(fd); }
   int Unlink(const std::string& path) override { return inner_.Unlink(path); }
   int Rename(const std::string& from, const std::string& to) override {
