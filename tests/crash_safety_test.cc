@@ -111,6 +111,13 @@ class CrashSafetyTest : public ::testing::Test {
       const Clock::time_point copying = Clock::now();
       ASSERT_TRUE(WaitForNewFile(dir_.path(), pid, true)) << "the new file was never seen";
       const Clock::time_point appeared = Clock::now();
+      if (!WaitForNewFile(dir_.path(), pid, false)) {
+        // Ended (and reaped) before the watch saw the rename: once more.
+        ASSERT_LT(++tries, 50) << "the rename was never seen";
+        --run;
+        continue;
+      }
+      const Clock::time_point renamed = Clock::now();
       int status = 0;
       ASSERT_EQ(::waitpid(pid, &status, 0), pid);
       ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the clean run failed";
@@ -122,6 +129,7 @@ class CrashSafetyTest : public ::testing::Test {
       if (run == 0 || whole < whole_) {
         whole_ = whole;
         rewrite_ = std::chrono::duration_cast<Micros>(finished - appeared).count();
+        before_rename_ = std::chrono::duration_cast<Micros>(renamed - appeared).count();
         copy_ = std::chrono::duration_cast<Micros>(appeared - copying).count();
       }
     }
@@ -159,7 +167,8 @@ class CrashSafetyTest : public ::testing::Test {
   std::string sorted_;
   long long whole_ = 0;
   long long rewrite_ = 0;
-  long long copy_ = 0;  // from the backup's new file to the catalogue's
+  long long before_rename_ = 0;  // from the new file's appearance to its rename
+  long long copy_ = 0;           // from the backup's new file to the catalogue's
   int kept_earlier_ = 0;
   int left_original_ = 0;
   int left_sorted_ = 0;
@@ -184,7 +193,7 @@ TEST_F(CrashSafetyTest, AKillAtAnyMomentLeavesTheOriginalOrTheSortedCatalogue) {
   constexpr int kRewrite = 40;
   for (int i = 0; i < kRewrite; ++i) {
     Reset();
-    const auto delay = Micros(rewrite_ * i / (kRewrite - 4) + (i * 13) % 50);
+    const auto delay = Micros(before_rename_ * i / (kRewrite - 4) + (i * 13) % 50);
     const pid_t pid = Start(dir_.path());
     if (WaitForNewFile(dir_.path(), pid, true)) {
       if (delay.count() > 0) std::this_thread::sleep_for(delay);
@@ -210,10 +219,11 @@ TEST_F(CrashSafetyTest, AKillAtAnyMomentLeavesTheOriginalOrTheSortedCatalogue) {
     Check(std::to_string(i * 20) + " us after the rename");
   }
 
-  std::cout << "[ kills    ] a clean run " << whole_ << " us (rewrite " << rewrite_ << " us); "
-            << kills << " killed, " << ended_first << " ended before the signal; left "
-            << left_original_ << " original, " << left_sorted_ << " sorted, "
-            << (kills + ended_first - left_original_ - left_sorted_) << " damaged\n";
+  std::cout << "[ kills    ] a clean run " << whole_ << " us (rewrite " << rewrite_ << " us, "
+            << before_rename_ << " us of it before the rename); " << kills << " killed, "
+            << ended_first << " ended before the signal; left " << left_original_ << " original, "
+            << left_sorted_ << " sorted, " << (kills + ended_first - left_original_ - left_sorted_)
+            << " damaged\n";
   EXPECT_GE(kills, 50);
   EXPECT_GT(left_original_, 0);
 }
@@ -224,7 +234,8 @@ TEST_F(CrashSafetyTest, ACatchableSignalDuringTheRewriteRemovesTheNewFile) {
     for (int i = 0; i < 5; ++i) {
       SCOPED_TRACE("signal " + std::to_string(signal) + ", stop " + std::to_string(i));
       Reset();
-      const auto delay = Micros(rewrite_ * i / 6);
+      // Spread over the time the new file stands beside the catalogue.
+      const auto delay = Micros(before_rename_ * i / 6);
       const pid_t pid = Start(dir_.path());
       ++runs;
       if (WaitForNewFile(dir_.path(), pid, true)) {
