@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/load_and_sort.h"
 #include "catalog/control_header.h"
@@ -162,13 +163,16 @@ ReplacementOptions NewCatalogueOptions(const struct stat& catalogue_info) {
 // ends where the furthest write ended. Written to the file in one go.
 class CatalogueImage {
  public:
-  explicit CatalogueImage(std::size_t expected_size) { bytes_.reserve(expected_size); }
+  // The image of the new catalogue `name`, about `expected_size` bytes.
+  CatalogueImage(std::string name, std::size_t expected_size) : name_(std::move(name)) {
+    bytes_.reserve(expected_size);
+  }
 
   // Writes record `record` (1 or more); raises, writing nothing, for a text
   // longer than a slot holds.
   void Put(std::int32_t record, const Text& text) {
     if (text.size() > static_cast<std::size_t>(kSlotLength) - kLengthWordSize) {
-      Fail("record " + std::to_string(record) + " of " + std::to_string(text.size()) +
+      Fail(name_ + ": record " + std::to_string(record) + " of " + std::to_string(text.size()) +
            " bytes does not fit its slot");
     }
     const std::size_t offset = static_cast<std::size_t>(record - 1) * kSlotLength;
@@ -180,6 +184,7 @@ class CatalogueImage {
   std::string_view bytes() const { return bytes_; }
 
  private:
+  std::string name_;
   std::string bytes_;
 };
 
@@ -351,7 +356,7 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& cata
   // rewrite.
   backup->CheckReplaceable();
 
-  CatalogueImage image(loaded.bytes().size() + kSlotLength);
+  CatalogueImage image(loaded.path, loaded.bytes().size() + kSlotLength);
   image.Put(1, PlaceholderHeader());
   const Rewritten rewritten = RewriteSorted(console, table, count, loaded.records, image);
   const float carried_value = ToSingle(ReadCarriedValue(catalogue.header_text));

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -151,6 +152,39 @@ TEST(PutInPlaceTest, AFailedFlushFailsTheRunAndKeepsTheEarlierBackup) {
       }
     }
   }
+}
+
+// A file system that cannot swap two names.
+class NoSwapFileSystem : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  int Exchange(const std::string&, const std::string&) override {
+    errno = EINVAL;
+    return -1;
+  }
+};
+
+// Where names cannot be swapped, the files are renamed over instead: the
+// run finishes with the same result and leaves nothing else.
+TEST(PutInPlaceTest, AFileSystemThatCannotSwapStillGetsTheSortedResult) {
+  std::string sorted;
+  {
+    InProcessProgram clean;
+    WriteFile(clean.dir() / "volmark.dat", Original());
+    ASSERT_EQ(clean.Run({"volmark.dat"}), 0);
+    sorted = ReadFile(clean.dir() / "volmark.dat");
+  }
+  InProcessProgram program;
+  WriteFile(program.dir() / "volmark.dat", Original());
+  WriteFile(program.dir() / "volmark.bak", kEarlierBackup);
+  PosixFileSystem real;
+  NoSwapFileSystem no_swap(real);
+  ASSERT_EQ(program.Run({"volmark.dat"}, no_swap), 0);
+  EXPECT_EQ(LeftIn(program.dir()).catalogue, sorted);
+  EXPECT_EQ(LeftIn(program.dir()).backup, Original());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(program.dir().path()),
+                          std::filesystem::directory_iterator()),
+            2);
 }
 
 // A run that fails after the copy (its amount sum leaves 32 bits while the
