@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/key_printing.h"
+
 namespace quiv {
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "console/screen_text.h"
 #include "services/run_time_error.h"
+#include "tests/support/screen_rows.h"
 
 namespace quiv {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "console/console.h"
 #include "console/key_decoder.h"
-#include "console/screen_text.h"
 #include "services/run_time_error.h"
+#include "tests/support/screen_rows.h"
 #include "tests/support/scripted_backend.h"
 
 namespace quiv {

@@ -46,10 +46,10 @@ class ScriptedBackend : public Display, public KeySource {
   int bells() const { return bells_; }
   int polls() const { return polls_; }
   bool finished() const { return finished_; }
-  // The keys and piped bytes not yet taken.
-  std::size_t keys_left() const {
-    return typed_.size() + piped_keys_.size() + piped_bytes_.left() + (piped_.holds_byte() ? 1 : 0);
-  }
+  // The queued keys not yet taken and the piped bytes not yet read (the byte
+  // that the keyboard line reads ahead after a carriage return counts as
+  // read).
+  std::size_t keys_left() const { return typed_.size() + piped_keys_.size() + piped_bytes_.left(); }
 
   void Flush(const Screen& screen) override { (void)screen; }
   void Bell(int count) override { bells_ += count; }
