@@ -30,9 +30,8 @@ class ScriptedBackend : public Display, public KeySource {
   // never see them), turned into keys exactly as PipedKeys turns a pipe's
   // bytes.
   void Pipe(const Text& bytes) { piped_bytes_.Append(bytes); }
-  // Queues one key for the waits only, as it is.
-  // The waits take typed keys first, then keys queued by PipeKey, then
-  // piped bytes.
+  // Queues one key for the waits only, as it is. The waits take typed keys
+  // first, then keys queued by PipeKey, then piped bytes.
   void PipeKey(Key key) { piped_keys_.push_back(key); }
 
   // Once every queued key has been taken, the waits raise a RunTimeError
