@@ -1,14 +1,16 @@
 // Whole runs, in process on the scripted backend, at edges that only a whole
-// run shows: keys typed ahead while the sort loads, and the smallest tables
-// that still reach the rewrite meter's last update or the listing's second
-// band.
+// run shows: keys typed ahead while the sort loads, the smallest tables that
+// still reach the rewrite meter's last update or the listing's second band,
+// and a catalogue that the user may write only through its group.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "console/progress_meter.h"
 #include "tests/in_process_program.h"
+#include "tests/support/forwarding_file_system.h"
 
 namespace quiv::testing {
 namespace {
@@ -78,6 +80,29 @@ TEST(RunEdgesTest, TheSecondBandIsListedFromTenEntriesOn) {
     }
     EXPECT_EQ(names, c.listing) << c.entries;
   }
+}
+
+// A catalogue of mode 0464 that the user may write through its group (the
+// file system shows that mode for files the user may in fact write) is no
+// read-only catalogue: the sort rewrites it.
+TEST(RunEdgesTest, ACatalogueWritableThroughItsGroupIsSorted) {
+  class GroupWritable : public ForwardingFileSystem {
+   public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    int Fstat(int fd, struct stat* info) override {
+      const int result = ForwardingFileSystem::Fstat(fd, info);
+      if (result == 0 && S_ISREG(info->st_mode)) info->st_mode = (info->st_mode & ~07777) | 0464;
+      return result;
+    }
+  };
+  InProcessProgram program;
+  std::vector<std::string> data;
+  for (int i = 0; i < 10; ++i) data.push_back(DataRecord("N" + std::to_string(20 - i)));
+  WriteFile(program.dir() / "VOLMARK.DAT", CatalogueOf(data));
+  PosixFileSystem posix;
+  GroupWritable group_writable(posix);
+  ASSERT_EQ(program.Run({"volmark.dat"}, group_writable), 0);
+  EXPECT_EQ(ReadFile(program.dir() / "VOLMARK.DAT").substr(80, 80), Slot(data.back()));
 }
 
 }  // namespace
