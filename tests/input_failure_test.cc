@@ -47,7 +47,8 @@ TEST(InputFailureTest, UnreadableStandardInputAtThePromptIsAnError) {
     const RunResult run = RunWithInput(QUIV_PROGRAM, {"cat.dat", kListing}, dir.path(), "", input);
     ::close(input);
     EXPECT_EQ(run.exit_code, 1) << c.what << "\n" << run.out << run.err;
-    EXPECT_NE(run.err.find("cannot read standard input"), std::string::npos) << c.what << run.err;
+    EXPECT_NE(run.err.find("quivsort: standard input: cannot read it"), std::string::npos)
+        << c.what << run.err;
     EXPECT_NE(run.out.find("could not function"), std::string::npos) << c.what << run.out;
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"cat.dat"}) << c.what;
     EXPECT_EQ(ReadFile(dir / "cat.dat"), catalogue) << c.what;
