@@ -51,7 +51,7 @@ int RunOnHost(const std::vector<std::string>& arguments, bool output_was_closed)
   // terminal, as the screen cannot carry it.
   const int screen_error = output_was_closed ? EBADF : host.display().write_error();
   if (screen_error != 0) {
-    quiv::Complain("cannot write the screen", screen_error);
+    quiv::Complain("standard output: cannot write the screen", screen_error);
     exit_code = quiv::kExitError;
   }
   return exit_code;
@@ -62,7 +62,7 @@ int RunOnHost(const std::vector<std::string>& arguments, bool output_was_closed)
 int main(int argc, char** argv) {
   bool output_was_closed = false;
   if (!quiv::OpenClosedStandardDescriptors(output_was_closed)) {
-    quiv::Complain("cannot open /dev/null for a closed standard descriptor", errno);
+    quiv::Complain("/dev/null: cannot open it for a closed standard descriptor", errno);
     return quiv::kExitError;
   }
   // Before any output: a broken pipe must fail the write of --help too, not
@@ -76,10 +76,11 @@ int main(int argc, char** argv) {
         quiv::ReadCommandOptions(std::vector<std::string>(argv + 1, argv + argc));
     switch (options.action) {
       case quiv::CommandOptions::Action::kHelp:
-        return quiv::PrintText(kUsage, output_was_closed, "cannot write the usage text");
+        return quiv::PrintText(kUsage, output_was_closed,
+                               "standard output: cannot write the usage text");
       case quiv::CommandOptions::Action::kVersion:
         return quiv::PrintText("quivsort " + std::string(quiv::kVersion) + "\n", output_was_closed,
-                               "cannot write the version");
+                               "standard output: cannot write the version");
       case quiv::CommandOptions::Action::kRefused:
         // Before the screen is touched: nothing is shown or created.
         quiv::Complain(options.refusal.c_str());

@@ -97,8 +97,10 @@ TEST(UnixHabitsTest, ATypedNameIsTheCatalogueWholeAndOnlyItChanges) {
        "work/sub/volmark.dat",
        "SUB/VOLMARK.DAT"},
       {"a name after --, beginning with -", {"--", "-x.dat"}, "work/-x.dat", "-X.DAT"},
-      {"a long name with arguments after it", {"my_catalogue_2024.dat", "x"},
-       "work/my_catalogue_2024.dat", "MY_CATALOGUE_2024.DAT"},
+      {"a long name with arguments after it",
+       {"my_catalogue_2024.dat", "x"},
+       "work/my_catalogue_2024.dat",
+       "MY_CATALOGUE_2024.DAT"},
   };
   for (const NameCase& c : cases) {
     ScratchDir dir;
@@ -120,9 +122,7 @@ TEST(UnixHabitsTest, ATypedNameIsTheCatalogueWholeAndOnlyItChanges) {
     EXPECT_EQ(run.exit_code, 0) << c.label << "\n" << run.out << run.err;
     EXPECT_EQ(run.err, "") << c.label;
     // What follows the name starts a row of its own when it does not fit.
-    EXPECT_NE(run.out.find("\nCopying " + shown), std::string::npos)
-        << c.label << "\n"
-        << run.out;
+    EXPECT_NE(run.out.find("\nCopying " + shown), std::string::npos) << c.label << "\n" << run.out;
 
     EXPECT_EQ(Tree(dir.path()), expected) << c.label;
   }
@@ -150,14 +150,9 @@ TEST(UnixHabitsTest, TwoFilesMatchingOnlyIgnoringCaseAreAmbiguous) {
 // created anywhere: neither the file nor a directory, here or above.
 TEST(UnixHabitsTest, AMissingNameCreatesNothing) {
   const std::vector<std::vector<std::string>> cases = {
-      {"nosuch.dat"},
-      {"my_catalogue_2024.dat"},
-      {"sub/nosuch.dat"},
-      {"nodir/volmark.dat"},
-      {"../nodir/deeper/volmark.dat"},
-      {"@/nodir/volmark.dat"},
-      {"--", "-nosuch.dat"},
-      {"nosuch.dat", kMarker},
+      {"nosuch.dat"},        {"my_catalogue_2024.dat"},       {"sub/nosuch.dat"},
+      {"nodir/volmark.dat"}, {"../nodir/deeper/volmark.dat"}, {"@/nodir/volmark.dat"},
+      {"--", "-nosuch.dat"}, {"nosuch.dat", kMarker},
   };
   for (const std::vector<std::string>& given : cases) {
     ScratchDir dir;
@@ -229,20 +224,37 @@ TEST(UnixHabitsTest, TheCauseNamesTheFileAndWhatWasFound) {
     std::string cause;
   };
   const Case cases[] = {
-      {"a text file", "robin,42\nwren,7\n", {"birds.txt"}, 1,
+      {"a text file",
+       "robin,42\nwren,7\n",
+       {"birds.txt"},
+       1,
        "birds.txt: not a catalogue file: its first record's length word is 28530, where a record "
        "holds at most 78 bytes"},
-      {"an empty file", "", {"sub/Empty.Dat"}, 2, "sub/Empty.Dat: not a catalogue file: it is empty"},
-      {"no control mark", CatalogueBytes(std::vector<std::string>(10, std::string(78, 'x'))),
-       {"old.dat"}, 2,
+      {"an empty file",
+       "",
+       {"sub/Empty.Dat"},
+       2,
+       "sub/Empty.Dat: not a catalogue file: it is empty"},
+      {"no control mark",
+       CatalogueBytes(std::vector<std::string>(10, std::string(78, 'x'))),
+       {"old.dat"},
+       2,
        "old.dat: not a catalogue file: its first record holds no control mark, so it is no "
        "control header of the current format"},
-      {"too short to sort", CatalogueBytes({MarkedHeader(), DataRecord("A")}), {"short.dat"}, 2,
+      {"too short to sort",
+       CatalogueBytes({MarkedHeader(), DataRecord("A")}),
+       {"short.dat"},
+       2,
        "short.dat: too short to sort: 160 bytes, where a catalogue has at least 800 (10 records)"},
-      {"too short to list", CatalogueBytes({MarkedHeader(), DataRecord("A")}),
-       {"short.dat", kMarker}, 2,
+      {"too short to list",
+       CatalogueBytes({MarkedHeader(), DataRecord("A")}),
+       {"short.dat", kMarker},
+       2,
        "short.dat: too short to list: 160 bytes, where a catalogue has at least 800 (10 records)"},
-      {"more records than the sort holds", MixedCatalogue(4501, 3, 1000, ""), {"big.dat"}, 1,
+      {"more records than the sort holds",
+       MixedCatalogue(4501, 3, 1000, ""),
+       {"big.dat"},
+       1,
        "big.dat: it holds more than 4500 data records, the most that the index table holds"},
   };
   for (const Case& c : cases) {
@@ -259,7 +271,8 @@ TEST(UnixHabitsTest, TheCauseNamesTheFileAndWhatWasFound) {
 
 // On a terminal the cause reaches standard error too, after the terminal is
 // restored, on the line below the finished screen; the shell's prompt comes
-// on the next one and covers nothing.
+// on the next one and covers nothing, also when the screen fills the
+// terminal to its last row (the terminal then scrolls).
 TEST(UnixHabitsTest, OnATerminalTheCauseAndThePromptComeBelowTheScreen) {
   using terminal_testing::Quote;
   using terminal_testing::Scratch;
@@ -267,27 +280,49 @@ TEST(UnixHabitsTest, OnATerminalTheCauseAndThePromptComeBelowTheScreen) {
   using terminal_testing::WaitUntil;
   struct Case {
     const char* label;
+    int rows;  // of the terminal
     std::string arguments;
-    bool key_wait;  // the handler's screen waits for a key
-    std::vector<std::string> screen;
-    std::string cause;
+    bool key_wait;                    // the handler's screen waits for a key
+    std::vector<std::string> screen;  // what the terminal shows above the cause
+    std::string cause;                // "" for none
+    std::string status;
   };
   const Case cases[] = {
-      {"a failed run", "birds.txt", true,
+      {"a failed run",
+       25,
+       "birds.txt",
+       true,
        {"The QUIVSORT program could not function...", "Press any key to return to QUIV"},
        "quivsort: birds.txt: not a catalogue file: its first record's length word is 28530, "
-       "where a record holds at most 78 bytes"},
-      {"a missing name", "nosuch.dat", false,
+       "where a record holds at most 78 bytes",
+       "1"},
+      {"a missing name",
+       25,
+       "nosuch.dat",
+       false,
        {"QUIV 7.5e Sorting module", "Processing: NOSUCH.DAT",
         "Volmark Data file not found, or needs to be updated....",
         "Run NEWFMT.EXE to update an old VOLMARK to the new format, or",
         "Run QUIV to create new files..."},
-       "quivsort: nosuch.dat: not found: there is no such file (nothing was created)"},
+       "quivsort: nosuch.dat: not found: there is no such file (nothing was created)",
+       "2"},
+      {"a sort whose screen fills the terminal",
+       8,
+       "volmark.dat",
+       false,
+       {"Processing: VOLMARK.DAT", "", "",
+        "Loading Approx. 32  Records...            \u25a0\u25a0\u25a0\u25a0\u25a0\u25a0\u25a0"
+        "\u25a0\u25a0\u25a0   Sorting in RAM...",
+        "", "Copying VOLMARK.DAT to VOLMARK.BAK (for restoration if needed...)",
+        "        1 file(s) copied"},
+       "",
+       "0"},
   };
   for (const Case& c : cases) {
     Scratch scratch;
     WriteFile((scratch / "birds.txt").string(), "robin,42\nwren,7\n");
-    Tmux tmux(80, 25,
+    WriteFile((scratch / "volmark.dat").string(), MixedCatalogue(30, 5, 100, ""));
+    Tmux tmux(80, c.rows,
               "cd " + Quote(scratch.path().string()) + " && " + Quote(QUIV_PROGRAM) + " " +
                   c.arguments + "; echo $? > rc; printf 'PROMPT$ '; exec sleep 60");
     if (c.key_wait) {
@@ -301,9 +336,8 @@ TEST(UnixHabitsTest, OnATerminalTheCauseAndThePromptComeBelowTheScreen) {
     std::vector<std::string> lines = tmux.CaptureLines();
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     EXPECT_EQ(lines, expected) << c.label;
-    EXPECT_EQ(ReadFile((scratch / "rc").string()), c.key_wait ? "1\n" : "2\n") << c.label;
-    EXPECT_EQ(tmux.Format("#{cursor_x},#{cursor_y}"),
-              "8," + std::to_string(expected.size() - 1))
+    EXPECT_EQ(ReadFile((scratch / "rc").string()), c.status + "\n") << c.label;
+    EXPECT_EQ(tmux.Format("#{cursor_x},#{cursor_y}"), "8," + std::to_string(expected.size() - 1))
         << c.label;
   }
 }
