@@ -24,8 +24,8 @@ inline Text FieldOf(const Text& record_text, RecordField field) {
 }
 
 // An entry's fields.
-inline constexpr RecordField kNameKeyField{1, 12};  // the sort's key
-inline constexpr RecordField kAmountField{15, 9};   // summed into the header
+inline constexpr RecordField kNameKeyField{1, 12};   // the sort's key
+inline constexpr RecordField kAmountField{15, 9};    // summed into the header
 inline constexpr RecordField kBandCodeField{24, 3};  // the listing's key
 
 // The control header's fields (record 1).
