@@ -82,7 +82,8 @@ Ending CheckCatalogueAndRun(Console& console, FileTable& files, const CommandLin
       ShowTooShort(console, listing);
       rejection = name + ": too short to " + (listing ? "list" : "sort") + ": " +
                   std::to_string(length) + " bytes, where a catalogue has at least " +
-                  std::to_string(kMinimumCatalogueLength) + " (10 records)";
+                  std::to_string(kMinimumCatalogueLength) + " (" +
+                  std::to_string(kMinimumCatalogueLength / kSlotLength) + " records)";
       return Ending::kRejected;
     case Acceptance::kAccepted:
       break;

@@ -1,5 +1,5 @@
 // The catalogue check: takes the catalogue file's name from the command
-// tail, opens and judges the file, shows the message of a rejected file or
+// line, opens and judges the file, shows the message of a rejected file or
 // the loading display of an accepted one, and runs the job that the command
 // tail asks for on the accepted catalogue.
 #ifndef QUIVSORT_APP_CATALOGUE_CHECK_H_
