@@ -67,7 +67,7 @@ Ending RunListing(Console& console, FileTable& files, const AcceptedCatalogue& c
   const std::string& name = files.HostPathOf(kCatalogueFile);
   const FileSnapshot snapshot(files.file_system(), files.DescriptorOf(kCatalogueFile), name,
                               kListedBytes);
-  LoadedRecords records(snapshot.bytes(), kSlotLength, name);
+  LoadedRecords records(snapshot.bytes(), kSlotLength);
 
   IndexTable table;
   const LoadResult loaded = LoadAndSort(console, records, catalogue, IndexKey::kBandCode, table);

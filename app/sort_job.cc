@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "app/load_and_sort.h"
 #include "catalog/control_header.h"
@@ -58,9 +57,9 @@ struct LoadedCatalogue {
   LoadedCatalogue(FileSystem& file_system, const RunLock& lock, const std::string& path_in)
       : path(path_in),
         snapshot(file_system, lock.catalogue_fd(), path_in),
-        records(snapshot.bytes(), kSlotLength, path_in) {
+        records(snapshot.bytes(), kSlotLength) {
     if (file_system.Fstat(lock.catalogue_fd(), &info) != 0) {
-      FailWithErrno(path + ": cannot examine the file");
+      FailWithErrno("cannot examine it");
     }
   }
   std::string_view bytes() const { return snapshot.bytes(); }
@@ -76,14 +75,16 @@ struct LoadedCatalogue {
 // with itself and the rewrite would then lose the only copy.
 void RefuseUnsafeRewrite(FileTable& files, const Text& file_name, const LoadedCatalogue& loaded) {
   if (files.AccessOf(kCatalogueFile) == FileAccess::kReadOnly) {
-    Fail(loaded.path + ": the catalogue file may not be written");
+    Fail("it may not be written, so it cannot be sorted in place");
   }
   FileSystem& file_system = files.file_system();
-  if (IsBackupName(file_name)) Fail(loaded.path + ": the catalogue file is volmark.bak itself");
+  if (IsBackupName(file_name)) {
+    Fail("it is the backup file " + kBackupName + ", which the sort writes");
+  }
   const std::string backup_path = ResolveHostPath(file_system, kBackupName);
   struct stat backup;
   if (file_system.Stat(backup_path, &backup) == 0 && SameFile(loaded.info, backup)) {
-    Fail(loaded.path + ": the catalogue file is volmark.bak under another name");
+    Fail("it is the backup file " + kBackupName + " under another name");
   }
 }
 
@@ -163,16 +164,14 @@ ReplacementOptions NewCatalogueOptions(const struct stat& catalogue_info) {
 // ends where the furthest write ended. Written to the file in one go.
 class CatalogueImage {
  public:
-  // The image of the new catalogue `name`, about `expected_size` bytes.
-  CatalogueImage(std::string name, std::size_t expected_size) : name_(std::move(name)) {
-    bytes_.reserve(expected_size);
-  }
+  // The image of a new catalogue of about `expected_size` bytes.
+  explicit CatalogueImage(std::size_t expected_size) { bytes_.reserve(expected_size); }
 
   // Writes record `record` (1 or more); raises, writing nothing, for a text
   // longer than a slot holds.
   void Put(std::int32_t record, const Text& text) {
     if (text.size() > static_cast<std::size_t>(kSlotLength) - kLengthWordSize) {
-      Fail(name_ + ": record " + std::to_string(record) + " of " + std::to_string(text.size()) +
+      Fail("record " + std::to_string(record) + " of " + std::to_string(text.size()) +
            " bytes does not fit its slot");
     }
     const std::size_t offset = static_cast<std::size_t>(record - 1) * kSlotLength;
@@ -184,7 +183,6 @@ class CatalogueImage {
   std::string_view bytes() const { return bytes_; }
 
  private:
-  std::string name_;
   std::string bytes_;
 };
 
@@ -247,7 +245,7 @@ bool HoldsWhatWasLoaded(FileSystem& file_system, const RunLock& lock, const Load
                         const std::string& path) {
   if (!FileHolds(file_system, lock.catalogue_fd(), loaded.bytes(), loaded.path)) return false;
   struct stat named;
-  if (file_system.Lstat(path, &named) != 0) FailWithErrno(path + ": cannot examine the file");
+  if (file_system.Lstat(path, &named) != 0) FailWithErrno("cannot examine it");
   return SameFile(named, loaded.info);
 }
 
@@ -271,7 +269,7 @@ void PutInPlace(FileSystem& file_system, ReplacementFile& replacement, Replaceme
   try {
     backup.Sync();
     if (!FileHolds(file_system, backup.fd(), loaded.bytes(), backup.path())) {
-      Fail(backup.target() + ": the new copy does not hold the catalogue file's bytes");
+      Fail(kBackupName, "the copy does not hold the catalogue's bytes");
     }
     keep_backup.Checked();
     backup.Close();
@@ -291,9 +289,8 @@ void PutInPlace(FileSystem& file_system, ReplacementFile& replacement, Replaceme
 
   const std::string& target = replacement.target();
   if (!HoldsWhatWasLoaded(file_system, lock, loaded, target)) {
-    Fail(target +
-         ": another program changed or replaced the catalogue file during the run; it "
-         "is left as that program made it");
+    Fail("another program changed or replaced it during the run; it stays as that program "
+         "left it");
   }
   replacement.TakeNameKeepingReplaced(false);
   PutBackUnlessDone restore_catalogue{replacement};
@@ -301,20 +298,16 @@ void PutInPlace(FileSystem& file_system, ReplacementFile& replacement, Replaceme
   // swapped out: it goes back under its name.
   if (!replacement.KeepsReplaced()) {
     if (!FileHolds(file_system, lock.catalogue_fd(), loaded.bytes(), loaded.path)) {
-      Fail(target +
-           ": another program changed the catalogue file as it was replaced; the "
-           "sorted catalogue is in place without that change");
+      Fail("another program changed it as it was replaced; the sorted catalogue is in place "
+           "without that change");
     }
   } else if (!HoldsWhatWasLoaded(file_system, lock, loaded, replacement.path())) {
     if (!replacement.PutBack()) {
-      FailWithErrno(target +
-                    ": another program changed the catalogue file as it was replaced, "
-                    "and it could not be put back; it is kept as " +
+      FailWithErrno("another program changed it as it was replaced, and it could not be put "
+                    "back; it is kept as " +
                     replacement.path());
     }
-    Fail(target +
-         ": another program changed the catalogue file as it was replaced; it is left "
-         "as that program made it");
+    Fail("another program changed it as it was replaced; it stays as that program left it");
   }
   restore_catalogue.done = true;
   restore_backup.done = true;
@@ -356,7 +349,7 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& cata
   // rewrite.
   backup->CheckReplaceable();
 
-  CatalogueImage image(loaded.path, loaded.bytes().size() + kSlotLength);
+  CatalogueImage image(loaded.bytes().size() + kSlotLength);
   image.Put(1, PlaceholderHeader());
   const Rewritten rewritten = RewriteSorted(console, table, count, loaded.records, image);
   const float carried_value = ToSingle(ReadCarriedValue(catalogue.header_text));

@@ -17,19 +17,25 @@ Text RowBytes(const Screen& screen, int row) {
   return bytes;
 }
 
-}  // namespace
-
+// Row 1-25 as its bytes with trailing blanks removed.
 Text RowTrimmed(const Screen& screen, int row) {
   Text bytes = RowBytes(screen, row);
   while (!bytes.empty() && IsBlank(static_cast<unsigned char>(bytes.back()))) bytes.pop_back();
   return bytes;
 }
 
-std::string ScreenAsText(const Screen& screen) {
+}  // namespace
+
+int LastShownRow(const Screen& screen) {
   int last = 0;
   for (int row = 1; row <= Screen::kRows; ++row) {
     if (!RowTrimmed(screen, row).empty()) last = row;
   }
+  return last;
+}
+
+std::string ScreenAsText(const Screen& screen) {
+  const int last = LastShownRow(screen);
   std::string out;
   for (int row = 1; row <= last; ++row) {
     out += GlyphsToUtf8(RowTrimmed(screen, row));

@@ -41,8 +41,8 @@ LoadResult LoadIndexTable(LoadProgress& progress, LoadedRecords& records, IndexT
       }
       const int entry = record - 1;
       if (entry > static_cast<int>(IndexTable::kCapacity)) {
-        Fail(records.name() + ": it holds more data records than the index table takes (" +
-             std::to_string(IndexTable::kCapacity) + ")");
+        Fail("it holds more than " + std::to_string(IndexTable::kCapacity) +
+             " data records, the most that the index table holds");
       }
       table.SetRecordNumber(static_cast<std::size_t>(entry), static_cast<std::int16_t>(record));
       FixedFieldCopy(KeyOf(record_text, key), table.Key(static_cast<std::size_t>(entry)));

@@ -22,7 +22,7 @@ class LoaderTest : public ::testing::Test {
 
   LoadResult Load(const std::string& bytes, IndexKey key) {
     bytes_ = bytes;
-    LoadedRecords records(bytes_, 80, "CAT.DAT");
+    LoadedRecords records(bytes_, 80);
     estimate_ = static_cast<float>(static_cast<int>(bytes_.size()) / 80 + 1);
     step_ = static_cast<float>(IntegerQuotient(ToInt32(estimate_), 10));
     return LoadIndexTable(progress_, records, table_, key, estimate_, step_);

@@ -21,14 +21,14 @@ constexpr std::size_t kSlack = 1 << 16;
 FileSnapshot::FileSnapshot(FileSystem& file_system, int fd, const std::string& what,
                            std::size_t limit) {
   struct stat info;
-  if (file_system.Fstat(fd, &info) != 0) FailWithErrno(what + ": cannot examine the file");
+  if (file_system.Fstat(fd, &info) != 0) FailWithErrno(what, "cannot examine it");
   const std::size_t reported = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0);
   Reserve(std::min(limit, reported + kSlack));
   while (size_ < limit) {
     if (size_ == capacity_) Reserve(std::min(limit, capacity_ * 2));
     const std::size_t room = capacity_ - size_;
     const ssize_t got = file_system.Pread(fd, data_.get() + size_, room, static_cast<off_t>(size_));
-    if (got < 0) FailWithErrno(what + ": cannot read the file");
+    if (got < 0) FailWithErrno(what, "cannot read it");
     if (got == 0) break;
     size_ += static_cast<std::size_t>(got);
     // A regular file reads short only at its end: one read sees it all.

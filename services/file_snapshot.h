@@ -19,8 +19,9 @@ class FileSnapshot {
   // Reads the bytes of the open file `fd` from offset 0 to its end, or to
   // `limit` bytes when it holds more, with positioned reads (the file's own
   // offset is left alone); a regular file that reads short has ended.
-  // Raises a RunTimeError naming `what` for a read that fails, and
-  // std::bad_alloc when there is no memory for the bytes.
+  // Raises a RunTimeError about the file `what` when the file cannot be
+  // examined or a read fails, and std::bad_alloc when there is no memory
+  // for the bytes.
   FileSnapshot(FileSystem& file_system, int fd, const std::string& what,
                std::size_t limit = std::numeric_limits<std::size_t>::max());
 

@@ -2,13 +2,14 @@
 // loaded it. Records are read by number exactly as the open-file table reads
 // them from the file that held these bytes (the same slot decoder): bytes
 // past the end read as 00h and set the end-of-file indicator, and a length
-// word above the slot's room raises. Nothing here touches a file.
+// word above the slot's room raises. Nothing here touches a file. The
+// records are the run's catalogue: a cause is about it, without a name of
+// its own.
 #ifndef QUIVSORT_SERVICES_LOADED_RECORDS_H_
 #define QUIVSORT_SERVICES_LOADED_RECORDS_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "services/text.h"
@@ -18,9 +19,8 @@ namespace quiv {
 class LoadedRecords {
  public:
   // Records of `slot_length`-byte slots (at least 2) in `bytes`, which must
-  // outlive this object; `name` is the file's name as the user gave it, for
-  // the causes of failures.
-  LoadedRecords(std::string_view bytes, std::size_t slot_length, std::string name);
+  // outlive this object.
+  LoadedRecords(std::string_view bytes, std::size_t slot_length);
 
   // Sets `text` to record `record`, reusing its storage, and the end-of-file
   // indicator to whether any byte of its length word or text lay past the
@@ -32,13 +32,10 @@ class LoadedRecords {
   bool EndOfFile() const { return end_of_file_; }
 
   std::string_view bytes() const { return bytes_; }
-  // The file's name as the user gave it.
-  const std::string& name() const { return name_; }
 
  private:
   std::string_view bytes_;
   std::size_t slot_length_;
-  std::string name_;
   bool end_of_file_ = false;
 };
 

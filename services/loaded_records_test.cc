@@ -36,7 +36,7 @@ TEST(LoadedRecordsTest, EveryRecordReadsAsFromTheFile) {
     testing::WriteFile(dir / "CAT", bytes);
     FileTable table(file_system);
     table.OpenRecordFile(1, dir / "CAT", 80);
-    LoadedRecords loaded(bytes, 80, "CAT");
+    LoadedRecords loaded(bytes, 80);
     for (std::int32_t record = 1; record <= 5; ++record) {
       SCOPED_TRACE(std::to_string(bytes.size()) + " bytes, record " + std::to_string(record));
       std::optional<Text> from_file;
@@ -57,15 +57,11 @@ TEST(LoadedRecordsTest, EveryRecordReadsAsFromTheFile) {
   }
 }
 
-TEST(LoadedRecordsTest, ARecordBelowOneRaisesNamingTheFile) {
-  LoadedRecords loaded(Slot("A"), 80, "volmark.dat");
-  Text text;
-  try {
-    loaded.Read(0, text);
-    ADD_FAILURE() << "record 0 read";
-  } catch (const RunTimeError& error) {
-    EXPECT_EQ(std::string(error.what()).rfind("volmark.dat: ", 0), 0u) << error.what();
-  }
+TEST(LoadedRecordsTest, ARecordBelowOneRaises) {
+  LoadedRecords loaded(Slot("A"), 80);
+  Text text = "kept";
+  EXPECT_THROW(loaded.Read(0, text), RunTimeError);
+  EXPECT_EQ(text, "kept");
 }
 
 }  // namespace

@@ -12,10 +12,10 @@
 #include "app/program.h"
 #include "app/program_frame.h"
 #include "console/console.h"
-#include "console/screen_text.h"
 #include "services/command_tail.h"
 #include "services/file_system.h"
 #include "services/file_table.h"
+#include "tests/support/screen_rows.h"
 #include "tests/support/scripted_backend.h"
 #include "tests/test_files.h"
 
@@ -31,7 +31,7 @@ inline int RunProgramIn(const std::string& directory, Console& console, FileSyst
   if (::getcwd(previous, sizeof previous) == nullptr) return -1;
   if (::chdir(directory.c_str()) != 0) return -1;
   FileTable files(file_system);
-  Program program(console, files, CommandTail(arguments));
+  Program program(console, files, ReadCommandLine(arguments));
   const int exit_code = RunProgram(program);
   if (::chdir(previous) != 0) return -1;
   if (files.IsOpen(1) || files.IsOpen(2)) return -2;

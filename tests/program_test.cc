@@ -36,7 +36,7 @@ TEST(ProgramTest, HelpAndVersionTouchNoScreen) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
-TEST(ProgramTest, MissingFileIsCreatedEmptyAndReportedNotFound) {
+TEST(ProgramTest, MissingFileIsReportedNotFoundAndNotCreated) {
   ScratchDir dir;
   RunResult run = RunQuivsort({"volmark.dat"}, dir.path());
   EXPECT_EQ(run.out,
@@ -46,8 +46,9 @@ TEST(ProgramTest, MissingFileIsCreatedEmptyAndReportedNotFound) {
             "Run NEWFMT.EXE to update an old VOLMARK to the new format, or\n"
             "Run QUIV to create new files...\n");
   EXPECT_EQ(run.exit_code, 2);
-  ASSERT_TRUE(std::filesystem::exists(dir / "VOLMARK.DAT"));
-  EXPECT_EQ(std::filesystem::file_size(dir / "VOLMARK.DAT"), 0u);
+  EXPECT_EQ(run.err,
+            "quivsort: volmark.dat: not found: there is no such file (nothing was created)\n");
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{});
 }
 
 TEST(ProgramTest, EmptyAndUnmarkedFilesAreNotCatalogues) {
@@ -63,21 +64,32 @@ TEST(ProgramTest, EmptyAndUnmarkedFilesAreNotCatalogues) {
   }
 }
 
+// The function named is the one asked for: the listing when the mode marker
+// stands anywhere in the tail, its very start included (where it is part of
+// the file name too).
 TEST(ProgramTest, TooShortFileWaitsForAKeyAndNamesTheFunction) {
   struct Case {
     std::vector<std::string> arguments;
+    std::string file;
+    std::string tail;
     std::string function;
   };
-  for (const Case& c :
-       {Case{{"volmark.dat"}, "SORT"}, Case{{"volmark.dat", "\u2591-\u2591"}, "DISK INDEX"}}) {
+  const std::string marker = "\u2591-\u2591";
+  // clang-format off
+  const Case cases[] = {
+      {{"volmark.dat"},         "volmark.dat",        "VOLMARK.DAT",              "SORT"},
+      {{"volmark.dat", marker}, "volmark.dat",        "VOLMARK.DAT " + marker,    "DISK INDEX"},
+      {{marker + "v.dat"},      marker + "V.DAT",     marker + "V.DAT",           "DISK INDEX"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
     ScratchDir dir;
-    WriteFile(dir / "volmark.dat", Catalogue({Header(), "A", "B", "C"}).substr(0, 400));
+    WriteFile(dir / c.file, Catalogue({Header(), "A", "B", "C"}).substr(0, 400));
     RunResult run = RunQuivsort(c.arguments, dir.path(), "x");
-    EXPECT_EQ(run.exit_code, 2);
-    const std::string tail = c.arguments.size() == 1 ? "VOLMARK.DAT" : "VOLMARK.DAT \u2591-\u2591";
+    EXPECT_EQ(run.exit_code, 2) << c.tail;
     // clang-format off
     EXPECT_EQ(run.out, "QUIV 7.5e Sorting module\n"
-                       "Processing: " + tail + "\n"
+                       "Processing: " + c.tail + "\n"
                        "You must have at least 10 records to use the " + c.function + " function...\n"
                        "\n"
                        "Press any key to return to QUIV...\n");
@@ -85,13 +97,18 @@ TEST(ProgramTest, TooShortFileWaitsForAKeyAndNamesTheFunction) {
   }
 }
 
-TEST(ProgramTest, LongNameIsCutToElevenCharacters) {
+// A first argument holding a blank is a DOS command line in one argument:
+// its name is the first 11 characters, upper-cased.
+TEST(ProgramTest, NameInADosCommandLineIsCutToElevenCharacters) {
   ScratchDir dir;
-  RunResult run = RunQuivsort({"abcdefgh.xyz"}, dir.path());
+  const std::string unmarked = Catalogue(std::vector<std::string>(10, std::string(78, 'x')));
+  WriteFile(dir / "ABCDEFGH.XY", unmarked);
+  RunResult run = RunQuivsort({"abcdefgh.xyz x"}, dir.path());
   EXPECT_EQ(run.exit_code, 2);
-  EXPECT_NE(run.out.find("Processing: ABCDEFGH.XYZ\n"), std::string::npos);
-  EXPECT_TRUE(std::filesystem::exists(dir / "ABCDEFGH.XY"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "ABCDEFGH.XYZ"));
+  EXPECT_NE(run.out.find("Processing: ABCDEFGH.XYZ X\n"), std::string::npos);
+  EXPECT_EQ(run.err.rfind("quivsort: ABCDEFGH.XY: not a catalogue file: ", 0), 0u) << run.err;
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"ABCDEFGH.XY"});
+  EXPECT_EQ(ReadFile(dir / "ABCDEFGH.XY"), unmarked);
 }
 
 TEST(ProgramTest, EmptyCommandLineEndsInTheErrorHandler) {
@@ -138,12 +155,13 @@ TEST(ProgramTest, PipedInputAnswersTheListingPrompt) {
 
 TEST(ProgramTest, NameAndMarkerInOneShortArgumentMakeOneFileName) {
   // The first 11 characters of the tail are the file name, whatever they
-  // hold: here the marker too, so the catalogue named is a new empty file.
+  // hold: here the marker too, so the catalogue named is not found.
   ScratchDir dir;
   WriteFile(dir / "A.DAT", Catalogue(std::vector<std::string>(10, Header())));
   RunResult run = RunQuivsort({"a.dat \u2591-\u2591"}, dir.path());
   EXPECT_EQ(run.exit_code, 2);
-  EXPECT_TRUE(std::filesystem::exists(dir / "A.DAT \u2591-\u2591"));
+  EXPECT_EQ(run.err.rfind("quivsort: A.DAT \u2591-\u2591: not found", 0), 0u) << run.err;
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"A.DAT"});
 }
 
 TEST(ProgramTest, SortRunWithoutATerminal) {
