@@ -289,8 +289,9 @@ void PutInPlace(FileSystem& file_system, ReplacementFile& replacement, Replaceme
 
   const std::string& target = replacement.target();
   if (!HoldsWhatWasLoaded(file_system, lock, loaded, target)) {
-    Fail("another program changed or replaced it during the run; it stays as that program "
-         "left it");
+    Fail(
+        "another program changed or replaced it during the run; it stays as that program "
+        "left it");
   }
   replacement.TakeNameKeepingReplaced(false);
   PutBackUnlessDone restore_catalogue{replacement};
@@ -298,14 +299,16 @@ void PutInPlace(FileSystem& file_system, ReplacementFile& replacement, Replaceme
   // swapped out: it goes back under its name.
   if (!replacement.KeepsReplaced()) {
     if (!FileHolds(file_system, lock.catalogue_fd(), loaded.bytes(), loaded.path)) {
-      Fail("another program changed it as it was replaced; the sorted catalogue is in place "
-           "without that change");
+      Fail(
+          "another program changed it as it was replaced; the sorted catalogue is in place "
+          "without that change");
     }
   } else if (!HoldsWhatWasLoaded(file_system, lock, loaded, replacement.path())) {
     if (!replacement.PutBack()) {
-      FailWithErrno("another program changed it as it was replaced, and it could not be put "
-                    "back; it is kept as " +
-                    replacement.path());
+      FailWithErrno(
+          "another program changed it as it was replaced, and it could not be put "
+          "back; it is kept as " +
+          replacement.path());
     }
     Fail("another program changed it as it was replaced; it stays as that program left it");
   }

@@ -23,7 +23,6 @@ constexpr int kLastNumber = 255;
 constexpr std::int64_t kLargestOffset = 0xFFFFFFFFLL;  // offsets are 32-bit
 constexpr mode_t kNewFileMode = 0666;                  // less the umask
 
-
 // A file with no write permission for anyone is read-only, for every user;
 // this is the host's form of the read-only attribute.
 bool IsReadOnlyFile(const struct stat& info) {

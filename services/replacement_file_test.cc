@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "services/run_time_error.h"
 #include "tests/test_files.h"
 
 namespace quiv {
@@ -58,6 +59,59 @@ TEST(ReplacementFileTest, FollowedLinksAreReplacedWhereTheyLead) {
     EXPECT_EQ(testing::ReadFile(dir / "store/real"), "new") << link_target;
     EXPECT_EQ(testing::Names(dir / "store"), std::vector<std::string>{"real"}) << link_target;
   }
+}
+
+// Taking a name keeping what stood there, then giving it back or dropping
+// it: given back, the target holds its old bytes again and the new file
+// goes; dropped, the target holds the new bytes and nothing else is left.
+// Where nothing stood, the new file takes the name and stays there.
+TEST(ReplacementFileTest, ANameTakenKeepingTheReplacedFileCanBeGivenBack) {
+  struct Case {
+    bool earlier;   // a file stands at the target
+    bool put_back;  // given back rather than dropped
+    const char* target_holds;
+  };
+  const Case cases[] = {
+      {true, true, "earlier"}, {true, false, "new"}, {false, true, "new"}, {false, false, "new"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.earlier ? "earlier file" : "none") +
+                 (c.put_back ? ", given back" : ", dropped"));
+    testing::ScratchDir dir;
+    if (c.earlier) testing::WriteFile(dir / "target", "earlier");
+    PosixFileSystem posix;
+    {
+      ReplacementFile file(posix, dir / "target", ReplacementOptions{});
+      ASSERT_EQ(::pwrite(file.fd(), "new", 3, 0), 3);
+      file.TakeNameKeepingReplaced(true);
+      EXPECT_EQ(file.KeepsReplaced(), c.earlier);
+      EXPECT_EQ(testing::ReadFile(dir / "target"), "new");
+      if (c.earlier) {
+        EXPECT_EQ(testing::ReadFile(file.path()), "earlier");
+      }
+      if (c.put_back) {
+        EXPECT_TRUE(file.PutBack());
+      } else {
+        file.DropReplaced();
+      }
+    }
+    EXPECT_EQ(testing::ReadFile(dir / "target"), c.target_holds);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"target"});
+  }
+}
+
+// A target that must be there but is not is left alone: nothing takes the
+// name.
+TEST(ReplacementFileTest, AMissingTargetThatMustBeThereRaises) {
+  testing::ScratchDir dir;
+  PosixFileSystem posix;
+  {
+    ReplacementFile file(posix, dir / "target", ReplacementOptions{});
+    EXPECT_THROW(file.TakeNameKeepingReplaced(false), RunTimeError);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 }  // namespace
