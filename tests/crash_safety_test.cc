@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -92,14 +93,17 @@ bool StopBy(pid_t pid, int signal) {
 
 class CrashSafetyTest : public ::testing::Test {
  protected:
-  // Two clean runs (the faster one counts): the result, the run's length,
-  // and how long the copy and the rewrite take. The backup's new file lives
-  // for a millisecond or two; a run in which the watch missed it is run
-  // again.
+  // Five clean runs (the median of each span counts, so that one run slowed
+  // or sped by the machine does not set the moments of every stop): the
+  // result, the run's length, and how long the copy and the rewrite take.
+  // The backup's new file lives for a millisecond or two; a run in which the
+  // watch missed it is run again.
   void SetUp() override {
     original_ = Original();
+    constexpr int kCleanRuns = 5;
+    std::vector<long long> whole, rewrite, before_rename, copy;
     int tries = 0;
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < kCleanRuns; ++run) {
       Reset();
       const Clock::time_point start = Clock::now();
       const pid_t pid = Start(dir_.path());
@@ -125,14 +129,23 @@ class CrashSafetyTest : public ::testing::Test {
       sorted_ = ReadFile(dir_ / "volmark.dat");
       ASSERT_NE(sorted_, original_);
       ASSERT_EQ(ReadFile(dir_ / "volmark.bak"), original_);
-      const long long whole = std::chrono::duration_cast<Micros>(finished - start).count();
-      if (run == 0 || whole < whole_) {
-        whole_ = whole;
-        rewrite_ = std::chrono::duration_cast<Micros>(finished - appeared).count();
-        before_rename_ = std::chrono::duration_cast<Micros>(renamed - appeared).count();
-        copy_ = std::chrono::duration_cast<Micros>(appeared - copying).count();
-      }
+      auto micros = [](Clock::duration span) {
+        return std::chrono::duration_cast<Micros>(span).count();
+      };
+      whole.push_back(micros(finished - start));
+      rewrite.push_back(micros(finished - appeared));
+      before_rename.push_back(micros(renamed - appeared));
+      copy.push_back(micros(appeared - copying));
     }
+    whole_ = Median(whole);
+    rewrite_ = Median(rewrite);
+    before_rename_ = Median(before_rename);
+    copy_ = Median(copy);
+  }
+
+  static long long Median(std::vector<long long> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
   }
 
   // The catalogue back as it was, the backup of an earlier run beside it,
