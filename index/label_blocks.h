@@ -54,25 +54,32 @@ struct ScalarLabelBlocks {
 
 #if defined(__SSE2__)
 struct VectorLabelBlocks {
+  // Labels per vector.
+  static constexpr std::uint32_t kLanes = kLabelsPerTest;
+
   static unsigned Above(const std::int32_t* l, std::int32_t v, std::int32_t& bound) {
     const __m128i vv = _mm_set1_epi32(v);
-    const __m128i q0 = Load(l), q1 = Load(l + 4), q2 = Load(l + 8), q3 = Load(l + 12);
-    const unsigned mask = Mask(_mm_cmpgt_epi32(q0, vv)) | Mask(_mm_cmpgt_epi32(q1, vv)) << 4 |
-                          Mask(_mm_cmpgt_epi32(q2, vv)) << 8 | Mask(_mm_cmpgt_epi32(q3, vv)) << 12;
+    const __m128i q0 = Load(l), q1 = Load(l + kLanes), q2 = Load(l + 2 * kLanes),
+                  q3 = Load(l + 3 * kLanes);
+    const unsigned mask = Mask(_mm_cmpgt_epi32(q0, vv)) | Mask(_mm_cmpgt_epi32(q1, vv)) << kLanes |
+                          Mask(_mm_cmpgt_epi32(q2, vv)) << 2 * kLanes |
+                          Mask(_mm_cmpgt_epi32(q3, vv)) << 3 * kLanes;
     if (mask == 0) bound = Largest(Max(Max(q0, q1), Max(q2, q3)));
     return mask;
   }
   static unsigned Below(const std::int32_t* l, std::int32_t v, std::int32_t& bound) {
     const __m128i vv = _mm_set1_epi32(v);
-    const __m128i q0 = Load(l), q1 = Load(l + 4), q2 = Load(l + 8), q3 = Load(l + 12);
-    const unsigned mask = Mask(_mm_cmpgt_epi32(vv, q0)) | Mask(_mm_cmpgt_epi32(vv, q1)) << 4 |
-                          Mask(_mm_cmpgt_epi32(vv, q2)) << 8 | Mask(_mm_cmpgt_epi32(vv, q3)) << 12;
+    const __m128i q0 = Load(l), q1 = Load(l + kLanes), q2 = Load(l + 2 * kLanes),
+                  q3 = Load(l + 3 * kLanes);
+    const unsigned mask = Mask(_mm_cmpgt_epi32(vv, q0)) | Mask(_mm_cmpgt_epi32(vv, q1)) << kLanes |
+                          Mask(_mm_cmpgt_epi32(vv, q2)) << 2 * kLanes |
+                          Mask(_mm_cmpgt_epi32(vv, q3)) << 3 * kLanes;
     if (mask == 0) bound = Smallest(Min(Min(q0, q1), Min(q2, q3)));
     return mask;
   }
 
  private:
-  static_assert(kLabelBlock == 4 * kLabelsPerTest, "a block is four vectors of four labels");
+  static_assert(kLabelBlock == 4 * kLanes, "a block is four vectors");
   static __m128i Load(const std::int32_t* at) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(at));
   }

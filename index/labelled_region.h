@@ -333,7 +333,7 @@ class LabelledRegion {
     for (;;) {
       const std::uint32_t hi = level_value_[level];
       const std::uint32_t part_size = hi - lo;
-      if (part_size < 3) {
+      if (part_size < kSmallestPartitioned) {
         if (part_size == 2) {
           tally_.Tested();
           if (Label(lo) > Label(lo + 1)) Exchange(lo, lo + 1);

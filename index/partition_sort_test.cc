@@ -310,9 +310,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, RandomTables,
 // The program's tables in every key shape, with both of its key lengths: the
 // sort agrees with the reference to the byte, entry 0 and every bound-stack
 // word included, and so do the counting form and the form with the scalar
-// label tests. Entry 0, the entries behind
-// count and the bound stack start out holding bytes that a stray write
-// would change.
+// label tests. Entry 0, the entries behind count and the bound stack start
+// out holding bytes that a stray write would change.
 void ExpectAsReference(const std::vector<KeyBytes>& keys, std::uint16_t key_length,
                        std::uint16_t count) {
   const Layout l{14, 3, key_length, 14};
