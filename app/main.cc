@@ -21,15 +21,35 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: quivsort CATALOGUE [\u2591-\u2591]\n"
+    "Usage: quivsort [--] CATALOGUE [\u2591-\u2591]\n"
+    "  or:  quivsort --help | --version\n"
     "\n"
     "Sorts the catalogue file CATALOGUE in place by the names of its records,\n"
-    "keeping the unsorted file as volmark.bak and leaving out the records\n"
-    "marked deleted. With the mode marker \u2591-\u2591 it instead writes a listing\n"
-    "of the records grouped by band code to a file whose name it asks for.\n"
+    "keeping the unsorted file as volmark.bak in the current directory and\n"
+    "leaving out the records marked deleted. With the mode marker \u2591-\u2591\n"
+    "(light shade, hyphen, light shade) it instead writes a listing of the\n"
+    "records grouped by band code to a file whose name it asks for.\n"
     "\n"
+    "CATALOGUE is the first argument as typed, a path of any length: the file\n"
+    "of exactly that name, or else the one file whose name matches it ignoring\n"
+    "case. A first argument with a blank or the mode marker in it is read the\n"
+    "DOS way: the name is its first 11 characters.\n"
+    "\n"
+    "  --         end the options: the arguments after it are CATALOGUE and the\n"
+    "             mode marker, so a name may begin with \"-\"\n"
     "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n";
+    "  --version  show the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0    the job finished, or the listing was ended with Esc\n"
+    "  1    the run failed, or the screen could not be written\n"
+    "  2    the catalogue was rejected (not found, empty, too short, unmarked),\n"
+    "       or an option was refused\n"
+    "  130  the listing's question was broken off with Ctrl-C\n"
+    "The cause of a failure is written to standard error. More in quivsort(1).\n"
+    "\n"
+    "Report bugs to the quivsort authors in the issue tracker of the project's\n"
+    "source repository, with the output of quivsort --version.\n";
 
 int RunOnHost(const std::vector<std::string>& arguments, bool output_was_closed) {
   quiv::HostIo host(STDIN_FILENO, STDOUT_FILENO);

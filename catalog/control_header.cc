@@ -1,31 +1,42 @@
 #include "catalog/control_header.h"
 
 #include "catalog/marks.h"
+#include "catalog/record_fields.h"
 #include "services/number_text.h"
 #include "services/numeric_value.h"
 
 namespace quiv {
 
+namespace {
+
+// Writes `text` over `field` of `header`, as far as both reach.
+void Put(Text& header, RecordField field, const Text& text) {
+  ReplaceInPlace(header, field.start, field.width, text);
+}
+
+}  // namespace
+
 Text BuildControlHeader(float record_count, float second_count, std::int32_t amount_total,
                         float carried_value, const Text& separator) {
   Text header = BlankRun(kControlHeaderLength);
-  ReplaceInPlace(header, 1, 3, kControlMark);
-  ReplaceInPlace(header, 4, 5, FieldText(NumberText(record_count), 5));
-  ReplaceInPlace(header, 10, 5, FieldText(NumberText(second_count), 5));
-  ReplaceInPlace(header, 16, 1, separator);
+  Put(header, kControlMarkField, kControlMark);
+  Put(header, kRecordCountField, FieldText(NumberText(record_count), kRecordCountField.width));
+  Put(header, kSecondCountField, FieldText(NumberText(second_count), kSecondCountField.width));
+  Put(header, kSeparatorField, separator);
+  // The amount total takes as many columns as its digits need.
   const Text amount = TrimLeadingBlanks(TrimTrailingBlanks(NumberText(amount_total)));
-  ReplaceInPlace(header, 18, TextLength(amount), amount);
-  ReplaceInPlace(header, 29, 4, FieldText(NumberText(carried_value), 4));
-  // The separator goes into column 16 a second time; the result is the same.
-  ReplaceInPlace(header, 16, 1, separator);
-  ReplaceInPlace(header, 33, 44, kReferenceNote);
+  ReplaceInPlace(header, kAmountTotalField.start, TextLength(amount), amount);
+  Put(header, kCarriedValueField, FieldText(NumberText(carried_value), kCarriedValueField.width));
+  // The separator goes into its column a second time; the result is the same.
+  Put(header, kSeparatorField, separator);
+  Put(header, kReferenceNoteField, kReferenceNote);
   return header;
 }
 
 Text PlaceholderHeader() { return BuildControlHeader(0, 0, 0, 0, ""); }
 
 double ReadCarriedValue(const Text& header_text) {
-  return NumericValue(MiddlePart(header_text, 29, 4));
+  return NumericValue(FieldOf(header_text, kCarriedValueField));
 }
 
 }  // namespace quiv

@@ -158,6 +158,8 @@ void RestoreTerminal() {
   if (output_fd >= 0) WriteFully(output_fd, kOutputReset);
 }
 
+void SuspendJob() { ::kill(0, SIGTSTP); }
+
 bool TakeRedrawRequest() {
   if (!held.redraw_requested) return false;
   held.redraw_requested = 0;

@@ -37,6 +37,14 @@ void HoldTerminalOutput(int fd);
 // call more than once; afterwards no signal touches the terminal again.
 void RestoreTerminal();
 
+// Stops the program's job as the terminal's suspend key (Ctrl-Z) does when
+// the terminal is not raw: SIGTSTP goes to the whole process group, so the
+// terminal is given back before the program stops (see SIGTSTP above).
+// Returns once the program is continued, with the terminal taken again and a
+// redraw asked for; at once when the system drops the stop (a job that no
+// shell could continue).
+void SuspendJob();
+
 // True once since the last call when a signal (SIGCONT, SIGWINCH) asked for
 // the screen to be drawn anew, from scratch and at the terminal's new size.
 bool TakeRedrawRequest();

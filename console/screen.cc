@@ -1,7 +1,6 @@
 #include "console/screen.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "services/run_time_error.h"
 
@@ -10,6 +9,23 @@ namespace quiv {
 namespace {
 
 bool InTextArea(int row) { return row >= 1 && row <= Screen::kTextAreaRows; }
+
+// The bytes that printing acts on instead of showing them as glyphs.
+enum ControlCode : std::uint8_t {
+  kBell = 7,
+  kTab = 9,
+  kLineFeed = 10,
+  kHome = 11,
+  kFormFeed = 12,
+  kCarriageReturn = 13,
+  kCursorRight = 28,
+  kCursorLeft = 29,
+  kCursorUp = 30,
+  kCursorDown = 31,
+};
+
+// Tab stops stand every eight columns.
+constexpr int kTabWidth = 8;
 
 }  // namespace
 
@@ -38,23 +54,9 @@ void Screen::MoveCursor(int row, int column) {
 void Screen::Print(const Text& item) {
   const int left = kColumns + 1 - column_;
   if (static_cast<long>(item.size()) > left && column_ != 1) LineEnd();
-  for (unsigned char byte : item) {
-    switch (byte) {
-      case 7:
-      case 9:
-      case 10:
-      case 11:
-      case 12:
-      case 13:
-      case 28:
-      case 29:
-      case 30:
-      case 31:
-        Control(byte);
-        break;
-      default:
-        PutGlyph(byte);
-    }
+  for (const char character : item) {
+    const auto byte = static_cast<std::uint8_t>(character);
+    if (!Control(byte)) PutGlyph(byte);
   }
 }
 
@@ -66,36 +68,36 @@ void Screen::PutGlyph(std::uint8_t byte) {
   ++column_;
 }
 
-void Screen::Control(std::uint8_t byte) {
+bool Screen::Control(std::uint8_t byte) {
   switch (byte) {
-    case 7:
+    case kBell:
       ++bells_;
-      break;
-    case 9:
+      return true;
+    case kTab:
       do {
         PutGlyph(' ');
-      } while ((column_ - 1) % 8 != 0);
-      break;
-    case 10:
-    case 13:
+      } while ((column_ - 1) % kTabWidth != 0);
+      return true;
+    case kLineFeed:
+    case kCarriageReturn:
       LineEnd();
-      break;
-    case 11:
+      return true;
+    case kHome:
       row_ = 1;
       column_ = 1;
-      break;
-    case 12:
+      return true;
+    case kFormFeed:
       Clear();
-      break;
-    case 28:  // right
+      return true;
+    case kCursorRight:
       if (column_ < kColumns) {
         ++column_;
       } else if (InTextArea(row_ + 1)) {
         ++row_;
         column_ = 1;
       }
-      break;
-    case 29:  // left
+      return true;
+    case kCursorLeft:
       if (column_ > kColumns) {
         column_ = kColumns;
       } else if (column_ > 1) {
@@ -104,15 +106,15 @@ void Screen::Control(std::uint8_t byte) {
         --row_;
         column_ = kColumns;
       }
-      break;
-    case 30:  // up
+      return true;
+    case kCursorUp:
       if (InTextArea(row_ - 1)) --row_;
-      break;
-    case 31:  // down
+      return true;
+    case kCursorDown:
       if (InTextArea(row_ + 1)) ++row_;
-      break;
+      return true;
     default:
-      assert(false);
+      return false;
   }
 }
 

@@ -9,6 +9,7 @@
 #define QUIVSORT_CONSOLE_SCREEN_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "services/text.h"
@@ -31,7 +32,7 @@ class Screen {
   // A blank screen in colour 7 on 0, cursor at row 1, column 1.
   Screen();
 
-  // The cell at row 1-25, column 1-80 (unchecked beyond an assertion).
+  // The cell at row 1-25, column 1-80; other positions are not checked.
   const Cell& At(int row, int column) const { return cells_[Index(row, column)]; }
 
   int row() const { return row_; }
@@ -70,9 +71,13 @@ class Screen {
   int TakeBells();
 
  private:
-  static int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
+  static std::size_t Index(int row, int column) {
+    return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
+  }
   void PutGlyph(std::uint8_t byte);
-  void Control(std::uint8_t byte);
+  // Acts on `byte` when it is one of the active control codes and returns
+  // true; returns false, doing nothing, for a byte to be shown as a glyph.
+  bool Control(std::uint8_t byte);
   void ScrollTextArea();
   Cell BlankCell() const;
 

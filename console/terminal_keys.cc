@@ -1,6 +1,7 @@
 #include "console/terminal_keys.h"
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,13 @@
 namespace quiv {
 
 TerminalKeys::TerminalKeys(int fd, KeyDecoder decoder) : fd_(fd), decoder_(std::move(decoder)) {
+  // Raw mode turns the terminal's signal keys off; the suspend key is the
+  // one the user's settings gave, if they had signal keys on and it set.
+  termios settings{};
+  if (::tcgetattr(fd_, &settings) == 0 && (settings.c_lflag & ISIG) != 0 &&
+      settings.c_cc[VSUSP] != _POSIX_VDISABLE) {
+    suspend_byte_ = settings.c_cc[VSUSP];
+  }
   EnterRawMode(fd_);
 }
 
@@ -31,8 +39,7 @@ bool TerminalKeys::ReadInput(int timeout_ms) {
   char bytes[256];
   const ssize_t got = ::read(fd_, bytes, sizeof bytes);
   if (got > 0) {
-    decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)));
-    last_byte_ = std::chrono::steady_clock::now();
+    Take(std::string_view(bytes, static_cast<std::size_t>(got)));
     return true;
   }
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
@@ -43,6 +50,21 @@ bool TerminalKeys::ReadInput(int timeout_ms) {
     Lost(std::string("cannot read the keyboard: ") + std::strerror(errno));
   }
   return false;
+}
+
+void TerminalKeys::Take(std::string_view bytes) {
+  if (suspend_byte_ >= 0) {
+    const char suspend = static_cast<char>(suspend_byte_);
+    for (std::size_t at; (at = bytes.find(suspend)) != std::string_view::npos;) {
+      decoder_.Feed(bytes.substr(0, at));
+      bytes.remove_prefix(at + 1);
+      SuspendJob();
+      // Continued: the screen is drawn anew now, not at the next key.
+      Idle();
+    }
+  }
+  decoder_.Feed(bytes);
+  last_byte_ = std::chrono::steady_clock::now();
 }
 
 void TerminalKeys::Lost(std::string cause) {

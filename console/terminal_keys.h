@@ -1,6 +1,10 @@
 // Keys from standard input when it is a terminal: the terminal is put in raw
 // mode (keys typed ahead are kept), its bytes are decoded into keys and
-// queued. The host session gives the terminal back on every way out. A
+// queued. The terminal's suspend key (Ctrl-Z, as its settings before raw mode
+// name it) is no key: read by a wait or a poll, it stops the program's job
+// as the shell expects, and once continued the screen is drawn anew and the
+// keys go on where they were. The host session gives the terminal back on
+// every way out. A
 // terminal has no normal end of input: once it has hung up or cannot be
 // read, the waits raise a RunTimeError (after the keys read before), while
 // polls keep finding no key.
@@ -10,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "console/key_decoder.h"
 #include "console/key_source.h"
@@ -62,7 +67,11 @@ class TerminalKeys : public KeySource {
   // The terminal cannot be read any more, for `cause`.
   void Lost(std::string cause);
 
+  // Feeds `bytes` to the decoder, stopping the job at each suspend byte.
+  void Take(std::string_view bytes);
+
   int fd_;
+  int suspend_byte_ = -1;  // the terminal's suspend key; -1 when it has none
   KeyDecoder decoder_;
   std::string failure_;  // why the terminal cannot be read; empty while it can
   std::chrono::steady_clock::time_point last_byte_{};

@@ -432,6 +432,41 @@ TEST_F(RunsOnTerminalTest, EscTypedAheadEndsTheListingWhileLoading) {
   EXPECT_EQ(FilesLeft(), (std::set<std::string>{"cat.dat", "go", "rc"}));
 }
 
+// Ctrl-Z while the name is being typed stops the job: the shell (with job
+// control) finds its terminal settings as they were before the run, then
+// continues the job with fg. The program's screen comes back cell for cell
+// with the cursor where it stood, and the typing goes on in the same line.
+TEST_F(RunsOnTerminalTest, CtrlZAtTheListingPromptSuspendsAndFgContinuesTheLine) {
+  WriteCatalogue("cat.dat", BandedRecords());
+  const fs::path before = scratch_ / "before", stopped = scratch_ / "stopped";
+  tmux_ = std::make_unique<Tmux>(
+      80, 25,
+      "set -m; cd " + Quote(scratch_.path().string()) + " && stty -g > before; " +
+          Quote(QUIV_PROGRAM) + " " + kListingArguments +
+          "; stty -g > stopped; echo job control; fg; echo $? > rc; exec sleep 60");
+  ASSERT_TRUE(tmux_->WaitForText(kPrompt)) << tmux_->Capture();
+  tmux_->SendKeys({"-l", "lis"});
+  ASSERT_TRUE(tmux_->WaitForText(kPrompt + " lis")) << tmux_->Capture();
+  const std::string screen = tmux_->Capture(true);
+  const std::string cursor = tmux_->Format("#{cursor_x},#{cursor_y}");
+
+  tmux_->SendKeys({"C-z"});
+  ASSERT_TRUE(WaitUntil([&] { return !Read("stopped").empty(); })) << tmux_->Capture();
+  EXPECT_EQ(Read("stopped"), Read("before"));
+
+  ASSERT_TRUE(WaitUntil([&] {
+    return tmux_->Capture(true) == screen && tmux_->Format("#{cursor_x},#{cursor_y}") == cursor;
+  })) << tmux_->Capture();
+  tmux_->SendKeys({"-l", "t.txt"});
+  tmux_->SendKeys({"Enter"});
+  ASSERT_EQ(ExitStatus(), "0") << tmux_->Capture();
+  EXPECT_EQ(tmux_->CaptureLines().at(5), kPrompt + " list.txt");
+  std::string listing;
+  for (int band_order : {8, 4, 12, 1, 10, 7, 2, 11, 5})
+    listing += BandedRecords()[band_order - 1] + "\r\n";
+  EXPECT_EQ(Read("list.txt"), listing);
+}
+
 TEST_F(RunsOnTerminalTest, ListingWithNoEntryPromptsRightOfTheMeterAndWraps) {
   std::vector<std::string> records = {files::DataRecord(" BLANK")};
   for (int i = 1; i <= 8; ++i)

@@ -128,18 +128,23 @@ TEST(SharedDirectoryTest, WhatStoodAtVolmarkBakIsNeverWrittenThrough) {
   };
   const std::vector<Case> cases = {
       {"a symbolic link to a file elsewhere",
-       [&](const ScratchDir& dir) { ::symlink(target.c_str(), (dir / "volmark.bak").c_str()); },
+       [&](const ScratchDir& dir) {
+         ASSERT_EQ(::symlink(target.c_str(), (dir / "volmark.bak").c_str()), 0);
+       },
        true},
       {"a dangling symbolic link",
        [&](const ScratchDir& dir) {
-         ::symlink((elsewhere / "not there").c_str(), (dir / "volmark.bak").c_str());
+         ASSERT_EQ(::symlink((elsewhere / "not there").c_str(), (dir / "volmark.bak").c_str()), 0);
        },
        true},
       {"a FIFO", [](const ScratchDir& dir) { ::mkfifo((dir / "volmark.bak").c_str(), 0644); },
        true},
       {"an empty file", [](const ScratchDir& dir) { WriteFile(dir / "volmark.bak", ""); }, true},
       {"a second name of a file elsewhere",
-       [&](const ScratchDir& dir) { ::link(target.c_str(), (dir / "volmark.bak").c_str()); }, true},
+       [&](const ScratchDir& dir) {
+         ASSERT_EQ(::link(target.c_str(), (dir / "volmark.bak").c_str()), 0);
+       },
+       true},
       {"a directory holding a file",
        [](const ScratchDir& dir) {
          std::filesystem::create_directory(dir / "volmark.bak");
@@ -186,7 +191,7 @@ TEST(SharedDirectoryTest, AnotherUsersFileAtVolmarkBakInAStickyDirectoryStays) {
   ScratchDir dir;
   ::chmod(dir.path().c_str(), 01777);  // like /tmp: anyone may add files, only owners remove them
   WriteFile(dir / "volmark.dat", Original());
-  ::chown((dir / "volmark.dat").c_str(), kNobody, kNobody);
+  ASSERT_EQ(::chown((dir / "volmark.dat").c_str(), kNobody, kNobody), 0);
   ::chmod((dir / "volmark.dat").c_str(), 0600);
   WriteFile(dir / "volmark.bak", "root's own file");
   ::chmod((dir / "volmark.bak").c_str(), 0666);  // anyone may write it; the program must not
@@ -230,7 +235,7 @@ TEST(SharedDirectoryTest, TheNewCatalogueKeepsItsOwnerAndGroup) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
   ScratchDir dir;
   WriteFile(dir / "volmark.dat", Original());
-  ::chown((dir / "volmark.dat").c_str(), kNobody, kNobody);
+  ASSERT_EQ(::chown((dir / "volmark.dat").c_str(), kNobody, kNobody), 0);
   ::chmod((dir / "volmark.dat").c_str(), 0640);
   const Outcome outcome = RunSort(dir.path());
   ASSERT_EQ(outcome.exit_code, 0) << outcome.err;
@@ -261,11 +266,11 @@ TEST(SharedDirectoryTest, ARunRemovesTheLeftoversOfKilledRunsAndNothingElse) {
   // Of the right form but not this user's regular files.
   std::vector<std::string> other_kinds = {".VOLMARK.DAT.new-5-0", ".volmark.bak.new-6-0"};
   std::filesystem::create_directory(dir / other_kinds[0]);
-  ::symlink((elsewhere / "target").c_str(), (dir / other_kinds[1]).c_str());
+  ASSERT_EQ(::symlink((elsewhere / "target").c_str(), (dir / other_kinds[1]).c_str()), 0);
   if (::geteuid() == 0) {
     other_kinds.push_back(".VOLMARK.DAT.new-7-0");
     WriteFile(dir / other_kinds.back(), "another user's file");
-    ::chown((dir / other_kinds.back()).c_str(), kNobody, kNobody);
+    ASSERT_EQ(::chown((dir / other_kinds.back()).c_str(), kNobody, kNobody), 0);
   }
 
   // A run that meets another one in progress (the test holds the

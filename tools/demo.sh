@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds quivsort and runs it on a sample catalogue in a scratch directory of
 # its own, leaving the user's files alone: first the sort, then the listing.
+# Each run's exit code is shown (0: done; see the manual page for the rest).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
@@ -13,15 +14,24 @@ echo "Sample catalogue in $scratch"
 build/tools/make_sample_catalogue "$scratch/volmark.dat" 300
 cd "$scratch"
 
+# Runs the command given and prints its exit code, without ending the demo
+# when it is not 0.
+show_exit_code() {
+  local status=0
+  "$@" || status=$?
+  echo
+  echo "(exit code $status)"
+}
+
 echo "--- Sorting volmark.dat (press a key if asked) ---"
-"$top/build/quivsort" volmark.dat || true
+show_exit_code "$top/build/quivsort" volmark.dat
 echo
 echo "--- The first records of the sorted catalogue ---"
 "$top/build/tools/show_catalogue" volmark.dat 1 12
 
 echo
 echo "--- Writing the listing by band code to listing.txt ---"
-printf 'listing.txt\n' | "$top/build/quivsort" volmark.dat "$(printf '\u2591-\u2591')" || true
+printf 'listing.txt\n' | show_exit_code "$top/build/quivsort" volmark.dat "$(printf '\u2591-\u2591')"
 echo
 echo "--- The start of listing.txt ---"
 head -n 8 listing.txt | iconv -f CP437 -t UTF-8 2>/dev/null || head -n 8 listing.txt

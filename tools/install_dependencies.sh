@@ -1,9 +1,26 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, the packages that building and testing quivsort
-# needs and that this machine lacks. Does nothing when all are present.
+# Installs, with apt-get, the Debian packages that quivsort needs and that
+# this machine lacks; does nothing when all are present.
+#
+#   bash tools/install_dependencies.sh               build, tests, benchmarks,
+#                                                    fuzzing and the format check
+#   bash tools/install_dependencies.sh --build-only  only what building the
+#                                                    program needs
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux strace
-          clang libclang-rt-14-dev clang-format)
+
+# Building the program: the compiler, CMake and make, the terminal library.
+build_packages=(cmake g++ make libncurses-dev)
+# The tests (GoogleTest, tmux for those on a terminal), the benchmarks and
+# their system-call count, the fuzz targets (clang) and the format check.
+test_packages=(libgtest-dev libgmock-dev tmux libbenchmark-dev strace
+               clang libclang-rt-14-dev clang-format)
+
+case "${1:-}" in
+  "") packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+  --build-only) packages=("${build_packages[@]}") ;;
+  *) echo "usage: bash tools/install_dependencies.sh [--build-only]" >&2; exit 2 ;;
+esac
+
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

@@ -12,7 +12,7 @@ build=build-fuzz
 jobs="$(nproc 2>/dev/null || echo 4)"
 
 CXX="${FUZZ_CXX:-clang++}" cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUIV_FUZZ=ON -DQUIV_BENCH=OFF >/dev/null
+  -DQUIV_FUZZ=ON -DQUIV_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target fuzzers -j"$jobs" >/dev/null
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/quivsort-fuzzing.XXXXXX")"

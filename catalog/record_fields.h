@@ -1,0 +1,50 @@
+// The fields of a catalogue record text and of its control header, by
+// column (1-based) and width, and the other fixed widths of the catalogue's
+// rules. Every column that the program reads or writes in a record text is
+// named here once; the rest of the program takes fields only by these names.
+#ifndef QUIVSORT_CATALOG_RECORD_FIELDS_H_
+#define QUIVSORT_CATALOG_RECORD_FIELDS_H_
+
+#include <cstdint>
+
+#include "services/text.h"
+
+namespace quiv {
+
+// A field of a record text: `width` columns from column `start`.
+struct RecordField {
+  std::int16_t start;
+  std::int16_t width;
+};
+
+// The bytes of `field` in `record_text`: fewer, or none, where the text ends
+// inside it or before it. Never raises.
+inline Text FieldOf(const Text& record_text, RecordField field) {
+  return MiddlePart(record_text, field.start, field.width);
+}
+
+// An entry's fields.
+inline constexpr RecordField kNameKeyField{1, 12};   // the sort's key
+inline constexpr RecordField kAmountField{15, 9};    // summed into the header
+inline constexpr RecordField kBandCodeField{24, 3};  // the listing's key
+
+// The control header's fields (record 1).
+inline constexpr RecordField kControlMarkField{1, 3};
+inline constexpr RecordField kRecordCountField{4, 5};
+inline constexpr RecordField kSecondCountField{10, 5};
+inline constexpr RecordField kSeparatorField{16, 1};
+inline constexpr RecordField kAmountTotalField{18, 11};  // left-aligned, no blanks
+inline constexpr RecordField kCarriedValueField{29, 4};
+inline constexpr RecordField kReferenceNoteField{33, 44};
+
+// In a command tail of the DOS form, the catalogue file's name is its
+// first 11 characters.
+inline constexpr std::int16_t kTailNameLength = 11;
+
+// The progress meter shows the work in blocks of a tenth: the loader and
+// the rewrite update it after every block of this many parts of their work.
+inline constexpr std::int32_t kMeterBlocks = 10;
+
+}  // namespace quiv
+
+#endif  // QUIVSORT_CATALOG_RECORD_FIELDS_H_
