@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 #include "app/program_frame.h"
@@ -11,9 +12,15 @@
 
 namespace quiv {
 
+namespace {
+
+// Room for a cause line that names a path of the longest kind.
+constexpr std::size_t kCauseLineSize = 8192;
+
+}  // namespace
+
 void WriteCauseLine(int fd, const char* what, int error) {
-  // Room for a cause that names a path of the longest kind.
-  char line[8192] = "quivsort: ";
+  char line[kCauseLineSize] = "quivsort: ";
   std::strncat(line, what, sizeof line - std::strlen(line) - 3);
   if (error != 0) {
     std::strncat(line, ": ", sizeof line - std::strlen(line) - 3);
