@@ -25,6 +25,7 @@ TEST(Marks, RecognisedAnywhereAndOnlyWhole) {
       {"control mark at the start", "\xB0\xB0\xB0 101", true, false, false},
       {"two light shades only", "\xB0\xB0 \xB0", false, false, false},
       {"delete mark at 76-78", lead + "\xB1\xB1\xB1", false, true, false},
+      {"delete mark at the start", "\xB1\xB1\xB1 APPLE", false, true, false},
       {"two medium shades only", lead + "\xB1\xB1", false, false, false},
       {"mixed shades", "\xB0\xB1\xB0\xB1\xB1\xB0", false, false, false},
       {"both marks, blank first", " \xB1\xB1\xB1\xB0\xB0\xB0", true, true, true},

@@ -29,7 +29,6 @@ class HostIo {
 
   Display& display() { return *display_; }
   KeySource& keys() { return *keys_; }
-  bool display_is_terminal() const { return terminal_display_ != nullptr; }
   bool keys_are_terminal() const { return keys_are_terminal_; }
 
   // The orderly end, after the display has finished: gives the terminal its

@@ -1,7 +1,6 @@
 #include "console/key.h"
 
 #include <cstring>
-#include <ostream>
 
 namespace quiv {
 
@@ -52,10 +51,6 @@ std::string CodesOf(Key key) {
   if (key.none()) return std::string();
   const std::string code = std::to_string(key.code());
   return key.is_extended() ? "0 " + code : code;
-}
-
-void PrintTo(Key key, std::ostream* out) {
-  *out << (key.none() ? std::string("no key") : "key " + CodesOf(key));
 }
 
 }  // namespace quiv

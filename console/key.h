@@ -15,7 +15,6 @@
 #define QUIVSORT_CONSOLE_KEY_H_
 
 #include <cstdint>
-#include <iosfwd>
 #include <optional>
 #include <string>
 
@@ -100,9 +99,6 @@ std::optional<Key> AltKey(char c);
 // The key's codes as decimal numbers between blanks: "27" for Esc, "0 59"
 // for F1; empty for no key.
 std::string CodesOf(Key key);
-
-// Shows a key in test messages.
-void PrintTo(Key key, std::ostream* out);
 
 }  // namespace quiv
 

@@ -1,15 +1,16 @@
 // Turns the bytes a terminal sends for key presses into the program's keys.
-// It knows the escape sequences of xterm, VT220, the Linux
-// console, rxvt and tmux/screen, and can be taught the sequences of the
-// terminal at hand (from its terminfo description), which then take
-// precedence. It does no I/O: the reader feeds it bytes, takes keys, and
-// tells it when a pause has ended a sequence that might still go on (a lone
-// Esc is only an Esc when nothing follows within the pause).
+// It knows the escape sequences of xterm, VT220, the Linux console, rxvt and
+// tmux/screen, and can be taught the sequences of the terminal at hand (from
+// its terminfo description), which then take precedence. It does no I/O: the
+// reader feeds it bytes, takes keys, and tells it when a pause has ended a
+// sequence that might still go on (a lone Esc is only an Esc when nothing
+// follows within the pause).
 //
-// Function, cursor and editing keys become the named extended keys (with
-// their Ctrl forms where those have keys of their own; other modifiers give
-// the plain key). Single bytes are keys by ByteKey. Esc directly followed by
-// a letter, in the same bytes, is Alt and that letter (AltKey);
+// Function, cursor and editing keys become the named extended keys, in
+// their Ctrl forms where those have keys of their own and the modifiers
+// sent include Ctrl; Shift, Alt and Meta without Ctrl give the plain key.
+// Single bytes are keys by ByteKey. Esc directly followed by a letter, in
+// the same bytes, is Alt and that letter (AltKey);
 // Esc followed by anything else stands alone. UTF-8 characters give the
 // character key of their code page 437 code; characters the code page lacks,
 // bytes that are not valid UTF-8 and unknown escape sequences are dropped.
@@ -52,8 +53,7 @@ class KeyDecoder {
 
   // The pause has ended what is held: a lone Esc becomes the key Esc, Esc
   // and O Alt-O; an unfinished escape sequence or UTF-8 character is
-  // dropped. The keys
-  // made are returned by Next().
+  // dropped. The keys made are returned by Next().
   void Expire();
 
  private:

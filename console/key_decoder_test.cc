@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/key_printing.h"
+
 namespace quiv {
 namespace {
 
@@ -78,6 +80,9 @@ TEST(KeyDecoderTest, KnownSequencesOfTheCommonTerminals) {
       {"\x1b[1;2D", ScanKey(75)},
       {"\x1b[1;3C", ScanKey(77)},
       {"\x1b[1;7D", ScanKey(115)},
+      {"\x1b[1;4D", ScanKey(75)},   // Shift and Alt, no Ctrl
+      {"\x1b[1;6C", ScanKey(116)},  // Shift and Ctrl
+      {"\x1b[1;9D", ScanKey(75)},   // Meta alone
       {"\x1b[d", ScanKey(75)},
       {"\x1b[1;5A", ScanKey(72)},
       // Home and End in every form, with Ctrl.

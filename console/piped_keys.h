@@ -60,10 +60,6 @@ class PipedKeys : public KeySource {
   // Raises as WaitKey does.
   Key WaitLineKey() override;
 
-  // True when a byte read ahead (after a carriage return) waits for the
-  // next wait.
-  bool holds_byte() const { return pushed_back_ >= 0; }
-
  private:
   // The next byte, or kEnded at the end of input; raises on a read error.
   int NextByte();

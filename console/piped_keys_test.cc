@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "services/run_time_error.h"
+#include "tests/support/key_printing.h"
 
 namespace quiv {
 namespace {

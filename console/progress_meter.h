@@ -27,10 +27,9 @@ void DrawEmptyMeter(Console& console, int row, int column);
 // `row`, `column`, each after moving the cursor to it. Draws nothing for a
 // count of 0 or less and never an empty cell; a progress above total draws
 // cells beyond the tenth. Leaves colour 14 set and the cursor right of the
-// last cell drawn.
-// Raises a RunTimeError for a total of 0 (with colour 14 already set and
-// no cell drawn), and when a cell would lie beyond column 80 (the cells
-// before it stay drawn).
+// last cell drawn. Raises a RunTimeError for a total of 0 (with colour 14
+// already set and no cell drawn), and when a cell would lie beyond column 80
+// (the cells before it stay drawn).
 void UpdateMeter(Console& console, int row, int column, float progress, float total);
 
 }  // namespace quiv

@@ -32,27 +32,32 @@ class ProgressMeterTest : public testing::Test {
   Console console_;
 };
 
+// The empty meter: ten bullets in white from column 43 of its row, wherever
+// the cursor stood before, and the cursor right of them.
 TEST_F(ProgressMeterTest, EmptyMeterIsTenBulletsInWhite) {
-  DrawEmptyMeter(console_, 5, kMeterColumn);
-  for (int column = 43; column <= 52; ++column) {
-    SCOPED_TRACE(column);
-    EXPECT_EQ(At(5, column).byte, kEmpty);
-    EXPECT_EQ(At(5, column).foreground, 15);
+  struct Case {
+    int row;
+    int from_row, from_column;
+  };
+  for (const Case& c : {Case{5, 1, 1}, Case{9, 20, 70}}) {
+    SCOPED_TRACE(c.row);
+    Console console(backend_, backend_);
+    console.ClearScreen();
+    console.MoveCursor(c.from_row, c.from_column);
+    DrawEmptyMeter(console, c.row, kMeterColumn);
+    const Screen& screen = console.screen();
+    for (int column = 43; column <= 52; ++column) {
+      EXPECT_EQ(screen.At(c.row, column).byte, kEmpty) << column;
+      EXPECT_EQ(screen.At(c.row, column).foreground, 15) << column;
+    }
+    EXPECT_EQ(screen.At(c.row, 42).byte, ' ');
+    EXPECT_EQ(screen.At(c.row, 53).byte, ' ');
+    if (c.from_row != c.row) {
+      EXPECT_EQ(screen.At(c.from_row, c.from_column).byte, ' ');
+    }
+    EXPECT_EQ(std::make_pair(screen.row(), screen.column()), std::make_pair(c.row, 53));
+    EXPECT_EQ(screen.foreground(), 15);
   }
-  EXPECT_EQ(At(5, 42).byte, ' ');
-  EXPECT_EQ(At(5, 53).byte, ' ');
-  EXPECT_EQ(console_.screen().row(), 5);
-  EXPECT_EQ(console_.screen().column(), 53);
-  EXPECT_EQ(console_.screen().foreground(), 15);
-}
-
-TEST_F(ProgressMeterTest, EmptyMeterOnRow9FromTheMiddleOfAnotherRow) {
-  console_.MoveCursor(20, 70);
-  DrawEmptyMeter(console_, 9, kMeterColumn);
-  EXPECT_EQ(At(9, 43).byte, kEmpty);
-  EXPECT_EQ(At(9, 52).byte, kEmpty);
-  EXPECT_EQ(At(20, 70).byte, ' ');
-  EXPECT_EQ(console_.screen().column(), 53);
 }
 
 TEST_F(ProgressMeterTest, ProgressZeroDrawsNothingButSetsYellow) {

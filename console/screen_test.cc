@@ -4,47 +4,63 @@
 
 #include "console/screen_text.h"
 #include "services/run_time_error.h"
+#include "tests/support/screen_rows.h"
 
 namespace quiv {
 namespace {
 
 Text Repeat(char c, int n) { return Text(static_cast<std::size_t>(n), c); }
 
-TEST(ScreenFitRule, ItemThatFitsStaysOnTheRow) {
-  Screen screen;
-  screen.MoveCursor(5, 53);
-  screen.Print(Repeat('x', 20));
-  EXPECT_EQ(screen.row(), 5);
-  EXPECT_EQ(screen.column(), 73);
-  EXPECT_EQ(screen.At(5, 53).byte, 'x');
-  EXPECT_EQ(screen.At(5, 72).byte, 'x');
-}
-
-TEST(ScreenFitRule, ItemThatDoesNotFitStartsOnTheNextRow) {
-  Screen screen;
-  screen.MoveCursor(5, 53);
-  screen.Print(Repeat('y', 30));
-  EXPECT_EQ(screen.At(5, 53).byte, ' ');
-  EXPECT_EQ(RowTrimmed(screen, 6), Repeat('y', 30));
-  EXPECT_EQ(screen.column(), 31);
-}
-
-TEST(ScreenFitRule, LongItemFromColumnOneWraps) {
-  Screen screen;
-  screen.Print(Repeat('z', 90));
-  EXPECT_EQ(RowTrimmed(screen, 1), Repeat('z', 80));
-  EXPECT_EQ(RowTrimmed(screen, 2), Repeat('z', 10));
-  EXPECT_EQ(screen.row(), 2);
-  EXPECT_EQ(screen.column(), 11);
-}
-
-TEST(ScreenFitRule, EmptyItemAlwaysFitsEvenInColumn81) {
-  Screen screen;
-  screen.Print(Repeat('a', 80));
-  ASSERT_EQ(screen.column(), 81);
-  screen.Print("");
-  EXPECT_EQ(screen.row(), 1);
-  EXPECT_EQ(screen.column(), 81);
+// The fit rule: an item longer than the rest of the row starts on the next
+// row, unless the cursor is in column 1, where it wraps; an empty item always
+// fits, also on a row just filled (column 81).
+TEST(ScreenFitRule, AnItemThatDoesNotFitStartsOnTheNextRow) {
+  struct Case {
+    const char* what;
+    int row, column, length;
+    int first_row, first_column;  // where the item's first glyph lands
+    int end_row, end_column;      // the cursor after it
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"fits",                     5, 53, 20,  5, 53,  5, 73},
+      {"fits exactly",             5, 53, 28,  5, 53,  5, 81},
+      {"one too long",             5, 53, 29,  6, 1,   6, 30},
+      {"does not fit",             5, 53, 30,  6, 1,   6, 31},
+      {"longer than a row",        1, 1,  90,  1, 1,   2, 11},
+      {"longer, not in column 1",  3, 5,  90,  4, 1,   5, 11},
+      {"empty, on a full row",     1, 81, 0,   1, 81,  1, 81},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen screen;
+    if (c.column == 81) {
+      screen.Print(Repeat('a', 80));
+    } else {
+      screen.MoveCursor(c.row, c.column);
+    }
+    screen.Print(Repeat('x', c.length));
+    EXPECT_EQ(std::make_pair(screen.row(), screen.column()),
+              std::make_pair(c.end_row, c.end_column));
+    // The glyphs lie from the first one on, wrapping at column 80; a row
+    // left for the next one keeps nothing of the item.
+    int row = c.first_row;
+    int column = c.first_column;
+    for (int i = 0; i < c.length; ++i, ++column) {
+      if (column > Screen::kColumns) {
+        ++row;
+        column = 1;
+      }
+      EXPECT_EQ(screen.At(row, column).byte, 'x') << row << "," << column;
+    }
+    if (c.length > 0 && column <= Screen::kColumns) {
+      EXPECT_EQ(screen.At(row, column).byte, ' ') << "after the item";
+    }
+    if (c.first_row != c.row) {
+      EXPECT_EQ(RowTrimmed(screen, c.row), "");
+    }
+  }
 }
 
 TEST(ScreenWritingRule, Column81IsHeldUntilTheNextGlyph) {

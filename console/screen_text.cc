@@ -19,13 +19,14 @@ Text RowBytes(const Screen& screen, int row) {
   return bytes;
 }
 
-}  // namespace
-
+// Row 1-25 as its bytes with trailing blanks removed.
 Text RowTrimmed(const Screen& screen, int row) {
   Text bytes = RowBytes(screen, row);
   while (!bytes.empty() && IsBlank(static_cast<unsigned char>(bytes.back()))) bytes.pop_back();
   return bytes;
 }
+
+}  // namespace
 
 std::string ScreenAsText(const Screen& screen) {
   int last = 0;

@@ -1,4 +1,4 @@
-// The screen read back as text: for the plain-text display and for tests.
+// The screen read back as text, as the plain-text display leaves it.
 #ifndef QUIVSORT_CONSOLE_SCREEN_TEXT_H_
 #define QUIVSORT_CONSOLE_SCREEN_TEXT_H_
 
@@ -8,9 +8,6 @@
 #include "services/text.h"
 
 namespace quiv {
-
-// Row 1-25 as its bytes with trailing blanks (20h and 00h) removed.
-Text RowTrimmed(const Screen& screen, int row);
 
 // The screen as the plain-text display leaves it: rows 1 to the last row
 // holding a non-blank cell, each row's glyphs in UTF-8 with trailing blanks

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "services/run_time_error.h"
+#include "tests/support/key_printing.h"
 
 namespace quiv {
 namespace {

@@ -39,7 +39,9 @@ std::unique_ptr<ReplacementFile> CopyToNewFile(FileSystem& file_system,
 
 // Removes what killed runs' copies to `target` left behind (see
 // RemoveLeftoverReplacements): beside the name itself, as a copy never
-// follows a link at it. Failures are ignored.
+// follows a link at it. Raises a RunTimeError when `target` cannot be
+// resolved (ResolveHostPath); a leftover that cannot be examined or removed
+// is passed over.
 void RemoveLeftoverCopies(FileSystem& file_system, const Text& target);
 
 }  // namespace quiv

@@ -45,9 +45,9 @@ class FileTable {
   void OpenRecordFile(int number, const Text& name, std::int32_t record_length);
 
   // Adopts the open descriptor `fd` (owned by the table from now on, also
-  // when this raises) as record file `number` with slots of
-  // `record_length` bytes and access `access`, named `path`: for files the
-  // program creates itself and writes only through their first descriptor.
+  // when this raises) as record file `number` with slots of `record_length`
+  // bytes and access `access`, named `path`: for files the program creates
+  // itself and writes only through their first descriptor.
   // Raises for a bad or busy number or a record length below 1.
   void AdoptRecordFile(int number, int fd, const std::string& path, std::int32_t record_length,
                        FileAccess access);

@@ -220,6 +220,41 @@ TEST_F(FileTableTest, AReadOnlyFileOpensForReading) {
   EXPECT_EQ(Bytes("RO"), Slot("ONLY"));
 }
 
+// A file that shows its permission bits as `mode` while the host lets the
+// user write it: as a file of another owner does whose group or others may
+// write, for a user of that group or one of the others.
+class ShownMode : public ForwardingFileSystem {
+ public:
+  ShownMode(FileSystem& inner, mode_t mode) : ForwardingFileSystem(inner), mode_(mode) {}
+  int Fstat(int fd, struct stat* info) override {
+    const int result = ForwardingFileSystem::Fstat(fd, info);
+    if (result == 0) info->st_mode = (info->st_mode & ~07777) | mode_;
+    return result;
+  }
+
+ private:
+  mode_t mode_;
+};
+
+// Read-only is what the user may do, not the owner's write bit: a file that
+// the user may write through its group or as one of the others opens for
+// writing; one that nobody may write is read-only, whoever asks.
+TEST_F(FileTableTest, ReadOnlyMeansThatNobodyMayWrite) {
+  struct Case {
+    mode_t shown;
+    FileAccess access;
+  };
+  for (const Case& c : {Case{0464, FileAccess::kReadWrite}, Case{0446, FileAccess::kReadWrite},
+                        Case{0444, FileAccess::kReadOnly}}) {
+    Put("CAT", Slot("ABC"));
+    ShownMode shown(posix_, c.shown);
+    FileTable files(shown);
+    files.OpenRecordFile(1, Name("CAT"), 80);
+    EXPECT_EQ(files.AccessOf(1), c.access) << std::oct << c.shown;
+    files.CloseAll();
+  }
+}
+
 TEST_F(FileTableTest, AccessFallsBackToWriteOnlyThenReadOnly) {
   Put("CAT", Slot("ABC"));
   fs_.SetOpenFilter(

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "services/run_time_error.h"
 #include "tests/support/faulty_file_system.h"
@@ -32,49 +34,53 @@ class HostPathTest : public ::testing::Test {
   FaultyFileSystem fs_{posix_};
 };
 
-TEST_F(HostPathTest, FindsAFileIgnoringTheCaseOfLetters) {
-  Touch("volmark.dat");
-  EXPECT_EQ(Resolve("VOLMARK.DAT"), dir_ + "/volmark.dat");
-  EXPECT_EQ(Resolve("volmark.dat"), dir_ + "/volmark.dat");
-}
-
-TEST_F(HostPathTest, ResolvesEachDirectoryIgnoringCase) {
-  std::filesystem::create_directories(dir_ + "/Data/sub");
-  Touch("Data/sub/Cat.dat");
-  EXPECT_EQ(Resolve("DATA/SUB/CAT.DAT"), dir_ + "/Data/sub/Cat.dat");
-  EXPECT_EQ(Resolve("DATA/SUB/NEW.DAT"), dir_ + "/Data/sub/NEW.DAT");
-  EXPECT_EQ(Resolve("DATA//./SUB/"), dir_ + "/Data//./sub/");
-}
-
-TEST_F(HostPathTest, TheExactNameWinsOverOtherSpellings) {
-  Touch("Vol");
-  Touch("VOL");
-  EXPECT_EQ(Resolve("VOL"), dir_ + "/VOL");
-  EXPECT_EQ(Resolve("Vol"), dir_ + "/Vol");
-}
-
-TEST_F(HostPathTest, TwoSpellingsOfOneNameAreAmbiguous) {
-  Touch("Vol");
-  Touch("vOL");
-  EXPECT_THROW(Resolve("VOL"), RunTimeError);
-  std::filesystem::create_directories(dir_ + "/Dd");
-  std::filesystem::create_directories(dir_ + "/dD");
-  EXPECT_THROW(Resolve("DD/X"), RunTimeError);  // in a directory component too
-}
-
-TEST_F(HostPathTest, ANewNameStandsAsGiven) {
-  EXPECT_EQ(Resolve("NEW.TXT"), dir_ + "/NEW.TXT");
-  EXPECT_EQ(Resolve("NO/SUCH/DIR.TXT"), dir_ + "/NO/SUCH/DIR.TXT");
+// Each component of a name is looked up as a DOS user expects: the exact
+// name when it exists, else the one name of its directory that matches it
+// ignoring the case of a-z, else the name as given (a new file); bytes from
+// 80h up stand for their characters. Two names that match ignoring case, in
+// any component, make the name ambiguous. (A name ending in "/" is made a
+// directory.)
+TEST_F(HostPathTest, EachComponentIsTheExactNameOrTheOneThatMatchesIgnoringCase) {
+  struct Case {
+    std::vector<std::string> on_disk;
+    Text name;
+    std::string resolved;  // empty: ambiguous
+  };
+  const Case cases[] = {
+      {{"volmark.dat"}, "VOLMARK.DAT", "volmark.dat"},
+      {{"volmark.dat"}, "volmark.dat", "volmark.dat"},
+      {{"Data/sub/Cat.dat"}, "DATA/SUB/CAT.DAT", "Data/sub/Cat.dat"},
+      {{"Data/sub/Cat.dat"}, "DATA/SUB/NEW.DAT", "Data/sub/NEW.DAT"},
+      {{"Data/sub/Cat.dat"}, "DATA//./SUB/", "Data//./sub/"},
+      {{"Vol", "VOL"}, "VOL", "VOL"},
+      {{"Vol", "VOL"}, "Vol", "Vol"},
+      {{}, "NEW.TXT", "NEW.TXT"},
+      {{}, "NO/SUCH/DIR.TXT", "NO/SUCH/DIR.TXT"},
+      {{"\u00fcber.dat"}, Text("\x81") + "BER.DAT", "\u00fcber.dat"},
+      {{}, "\xB0-\xB0", "\u2591-\u2591"},
+      {{"Vol", "vOL"}, "VOL", ""},
+      {{"Dd/", "dD/"}, "DD/X", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directory(dir_);
+    for (const std::string& file : c.on_disk) {
+      if (file.back() == '/') {
+        std::filesystem::create_directories(dir_ + "/" + file);
+      } else {
+        std::filesystem::create_directories(std::filesystem::path(dir_ + "/" + file).parent_path());
+        Touch(file);
+      }
+    }
+    if (c.resolved.empty()) {
+      EXPECT_THROW(Resolve(c.name), RunTimeError);
+    } else {
+      EXPECT_EQ(Resolve(c.name), dir_ + "/" + c.resolved);
+    }
+  }
   // A relative name is resolved in the current directory.
   EXPECT_EQ(ResolveHostPath(fs_, "quiv-no-such-name.x"), "quiv-no-such-name.x");
-}
-
-TEST_F(HostPathTest, BytesFrom80hUpBecomeTheirCharacters) {
-  Touch("\u00fcber.dat");  // on disk in UTF-8, lower case
-  EXPECT_EQ(Resolve("\x81"
-                    "BER.DAT"),
-            dir_ + "/\u00fcber.dat");
-  EXPECT_EQ(Resolve("\xB0-\xB0"), dir_ + "/\u2591-\u2591");
 }
 
 TEST_F(HostPathTest, RefusesImpossibleNamesBeforeAnyFileSystemCall) {

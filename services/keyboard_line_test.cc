@@ -7,8 +7,8 @@
 
 #include "console/console.h"
 #include "console/key_decoder.h"
-#include "console/screen_text.h"
 #include "services/run_time_error.h"
+#include "tests/support/screen_rows.h"
 #include "tests/support/scripted_backend.h"
 
 namespace quiv {
@@ -257,12 +257,27 @@ TEST_F(KeyboardLineTest, PromptRightOfTheMeterWrapsAtColumn80) {
   EXPECT_EQ(Cursor(), std::make_pair(7, 1));
 }
 
+// A line that ends in column 80 leaves the cursor there while it is edited
+// (no scroll yet); Enter then moves one row down, scrolling only from row 24.
 TEST_F(KeyboardLineTest, LineEndingInColumn80EndsOneRowDown) {
-  Keys({Text(77, 'x'), kEnter});
-  EXPECT_EQ(Read(), Text(77, 'x'));
-  EXPECT_EQ(backend_.cursors.back(), std::make_pair(1, 80));
-  EXPECT_EQ(RowTrimmed(screen(), 2), "");
-  EXPECT_EQ(Cursor(), std::make_pair(2, 1));
+  struct Case {
+    int row;       // where the prompt starts
+    int line_row;  // where the line stands at the end
+    std::pair<int, int> cursor;
+  };
+  for (const Case& c : {Case{1, 1, {2, 1}}, Case{24, 23, {24, 1}}}) {
+    SCOPED_TRACE(c.row);
+    RecordingBackend backend;
+    Console console(backend, backend);
+    backend.screen = &console.screen();
+    console.MoveCursor(c.row, 1);
+    Queue(backend, {Text(77, 'x'), kEnter});
+    EXPECT_EQ(ReadKeyboardLine(console, "P"), Text(77, 'x'));
+    EXPECT_EQ(backend.cursors.back(), std::make_pair(c.row, 80));
+    EXPECT_EQ(RowTrimmed(console.screen(), c.line_row), "P? " + Text(77, 'x'));
+    EXPECT_EQ(RowTrimmed(console.screen(), c.line_row + 1), "");
+    EXPECT_EQ(std::make_pair(console.screen().row(), console.screen().column()), c.cursor);
+  }
 }
 
 TEST_F(KeyboardLineTest, LongLineScrollsAndIsEditedWhereItWentTo) {
@@ -276,14 +291,6 @@ TEST_F(KeyboardLineTest, LongLineScrollsAndIsEditedWhereItWentTo) {
   EXPECT_EQ(RowTrimmed(screen(), 23), Text(22, 'x'));
   EXPECT_EQ(RowTrimmed(screen(), 24), "");
   EXPECT_EQ(RowTrimmed(screen(), 25), "bottom");
-  EXPECT_EQ(Cursor(), std::make_pair(24, 1));
-}
-
-TEST_F(KeyboardLineTest, LineFillingRow24ScrollsOnlyForEnter) {
-  console_.MoveCursor(24, 1);
-  Keys({Text(77, 'x'), kEnter});
-  EXPECT_EQ(Read(), Text(77, 'x'));
-  EXPECT_EQ(RowTrimmed(screen(), 23), "P? " + Text(77, 'x'));
   EXPECT_EQ(Cursor(), std::make_pair(24, 1));
 }
 

@@ -1,12 +1,13 @@
 // A replacement file: the new contents of a file, written as a new file
 // beside it and given the file's name only when committed. Until then
 // whatever stands at the name stays exactly as it was, and is never opened:
-// the new file is created exclusively under a name of its own (".NAME.new-
-// PID-N", which marks it as the program's), written only through the
-// descriptor that created it, and renamed over the name, so a symbolic
-// link, a FIFO or another user's file at the name is never written through.
-// A replacement that is not committed is removed, also when a signal ends
-// the program while it exists.
+// the new file is created exclusively under a name of its own
+// (".NAME.new-PID-N", which marks it as the program's; when a file already
+// has that name, the next N is tried), written only through the descriptor
+// that created it, and renamed over the name, so a symbolic link, a FIFO or
+// another user's file at the name is never written through. A replacement
+// that is not committed is removed, also when a signal ends the program
+// while it exists.
 #ifndef QUIVSORT_SERVICES_REPLACEMENT_FILE_H_
 #define QUIVSORT_SERVICES_REPLACEMENT_FILE_H_
 
@@ -80,12 +81,12 @@ class ReplacementFile {
   void Close();
 
   // Closes the new file (unless Close did), renames it over the target and,
-  // when
-  // `flush_directory`, flushes the directory. Raises a RunTimeError when the
-  // close or the rename fails (the target is then unchanged and the new file
-  // is removed by the destructor; a directory or another user's file in a
-  // sticky directory at the target end here), or when the directory cannot
-  // be flushed (the target then already holds the new contents).
+  // when `flush_directory`, flushes the directory. Raises a RunTimeError
+  // when the close or the rename fails (the target is then unchanged and the
+  // new file is removed by the destructor; a directory or another user's
+  // file in a sticky directory at the target end here), or when the
+  // directory cannot be flushed (the target then already holds the new
+  // contents).
   void Commit(bool flush_directory);
 
   // Sync and Commit(true) for a caller that is already failing: raises
@@ -114,9 +115,11 @@ class ReplacementFile {
 // beside the target (regular files named as a replacement of it and owned
 // by this user): beside the file a link at `target_path` leads to when
 // `follow_links` is true, beside the name itself otherwise, as
-// ReplacementOptions::follow_links places them. Touches nothing else;
-// failures are ignored. Requires that no other run is writing a replacement
-// of the same target (the run lock).
+// ReplacementOptions::follow_links places them. Touches nothing else. Raises
+// a RunTimeError when the links at `target_path` cannot be followed (as the
+// constructor does); a directory that cannot be listed and a file that
+// cannot be examined or removed are passed over. Requires that no other run
+// is writing a replacement of the same target (the run lock).
 void RemoveLeftoverReplacements(FileSystem& file_system, const std::string& target_path,
                                 bool follow_links);
 

@@ -8,6 +8,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "tests/test_files.h"
 
 namespace quiv {
 namespace {
@@ -36,6 +39,51 @@ TEST(ReplacementFileTest, ReadsThroughTheNewFileKeepItsAccessTime) {
     EXPECT_EQ(info.st_atim.tv_sec, 1000000000);
   }
   std::filesystem::remove_all(dir);
+}
+
+// A file already at the first new name (here a hard link that someone put
+// there to have another file written through) is never opened: the next name is
+// taken, and the file behind the link keeps its bytes.
+TEST(ReplacementFileTest, ANameAlreadyTakenIsNeverWrittenButPassedOver) {
+  testing::ScratchDir dir;
+  testing::WriteFile(dir / "victim", "precious");
+  const std::string first = dir / (".target.new-" + std::to_string(::getpid()) + "-0");
+  ASSERT_EQ(::link((dir / "victim").c_str(), first.c_str()), 0);
+  PosixFileSystem posix;
+  {
+    ReplacementFile file(posix, dir / "target", ReplacementOptions{});
+    EXPECT_EQ(file.path(), dir / (".target.new-" + std::to_string(::getpid()) + "-1"));
+    ASSERT_EQ(::pwrite(file.fd(), "new", 3, 0), 3);
+    file.Commit(true);
+  }
+  EXPECT_EQ(testing::ReadFile(dir / "target"), "new");
+  EXPECT_EQ(testing::ReadFile(dir / "victim"), "precious");
+  EXPECT_EQ(testing::ReadFile(first), "precious");
+}
+
+// A target reached through a symbolic link, whether the link's target is
+// relative or absolute, is replaced where the link leads: the new file is
+// made beside that file and the link stays.
+TEST(ReplacementFileTest, FollowedLinksAreReplacedWhereTheyLead) {
+  testing::ScratchDir dir;
+  std::filesystem::create_directory(dir / "store");
+  for (const std::string& link_target : {std::string("store/real"), dir / "store/real"}) {
+    testing::WriteFile(dir / "store/real", "old");
+    std::filesystem::remove(dir / "link");
+    std::filesystem::create_symlink(link_target, dir / "link");
+    PosixFileSystem posix;
+    ReplacementOptions follow;
+    follow.follow_links = true;
+    {
+      ReplacementFile file(posix, dir / "link", follow);
+      EXPECT_EQ(file.target(), dir / "store/real") << link_target;
+      ASSERT_EQ(::pwrite(file.fd(), "new", 3, 0), 3);
+      file.Commit(true);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link")) << link_target;
+    EXPECT_EQ(testing::ReadFile(dir / "store/real"), "new") << link_target;
+    EXPECT_EQ(testing::Names(dir / "store"), std::vector<std::string>{"real"}) << link_target;
+  }
 }
 
 }  // namespace

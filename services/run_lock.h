@@ -29,9 +29,9 @@ class RunLock {
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;
 
-  // The locked catalogue's descriptor, open as long as the lock is held: the
-  // file as it was loaded, whatever happens to its name.
-  // Both locks go with the object.
+  // The locked catalogue's descriptor, open as long as the lock is held
+  // (both locks go with the object): the file as it was loaded, whatever
+  // happens to its name.
   int catalogue_fd() const { return catalogue_.fd(); }
 
  private:

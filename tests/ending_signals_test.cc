@@ -3,10 +3,10 @@
 // of the test's own). The pane's shell runs one sort per signal and records
 // the terminal's settings (stty -g) before and after each. The test sends
 // the signal as soon as a new file shows up beside the catalogue, so that
-// it lands while the run is writing. After each run: the terminal's
-// settings are back, no new file is left, the catalogue is its original
-// bytes or the complete sorted result, and the run ended by that very
-// signal. SIGPIPE and SIGXFSZ are ignored by the program: that run finishes.
+// it lands while the run is writing; a run that ended first is made again. After each run: the
+// terminal's settings are back, no new file is left, the catalogue is its original bytes or the
+// complete sorted result, and the run ended by that very signal. SIGPIPE and SIGXFSZ are ignored by
+// the program: that run finishes.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -38,6 +38,10 @@ std::vector<int> Signals() {
 
 bool Ignored(int signal_number) { return signal_number == SIGPIPE || signal_number == SIGXFSZ; }
 
+// Runs made for one signal at most, until one is still writing when the
+// signal arrives.
+constexpr int kAttempts = 8;
+
 // Names in `directory` other than the catalogue and its backup.
 std::vector<std::string> OtherFiles(const fs::path& directory) {
   std::vector<std::string> names;
@@ -49,9 +53,9 @@ std::vector<std::string> OtherFiles(const fs::path& directory) {
   return names;
 }
 
-// The line "N STATUS" that the pane's shell wrote for signal N, or "".
-std::string StatusOf(const fs::path& statuses, int signal_number) {
-  const std::string prefix = std::to_string(signal_number) + " ";
+// The status that the pane's shell wrote on the line "KEY STATUS", or "".
+std::string StatusOf(const fs::path& statuses, const std::string& key) {
+  const std::string prefix = key + " ";
   for (const std::string& line : Lines(ReadFile(statuses)))
     if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
   return "";
@@ -77,64 +81,71 @@ TEST(EndingSignalsTest, EachEndingSignalOnATerminalRestoresItAndLeavesNoNewFile)
   std::string list;
   for (int signal_number : signals) list += " " + std::to_string(signal_number);
   const std::string c = Quote(control.string());
-  // For each signal: a fresh catalogue, the settings before, the program
-  // (its process id published first), its status, the settings after; then
-  // wait for the test to check the files.
+  // For each signal and attempt: a fresh catalogue, the settings before,
+  // the program (its process id published first), its status, the settings
+  // after; then wait for the test to check the files, and run again for the
+  // same signal when the test asks for another attempt.
   const std::string script =
       "ulimit -c 0; cd " + Quote(run.string()) + " || exit; for n in" + list +
-      "; do rm -f volmark.bak; cp " + c + "/original volmark.dat; stty -g > " + c +
-      "/before.$n; sh -c 'echo $$ > \"$1\"/pid.tmp; mv \"$1\"/pid.tmp \"$1\"/pid.'$n'; exec \"$2\" "
-      "volmark.dat' - " +
-      c + " " + Quote(QUIV_PROGRAM) + "; echo \"$n $?\" >> " + c + "/statuses; stty -g > " + c +
-      "/after.$n; while [ ! -e " + c +
-      "/checked.$n ]; do sleep 0.01; done; done; echo all runs done; exec sleep 60";
+      "; do a=0; while :; do a=$((a+1)); k=$n.$a; rm -f volmark.bak; cp " + c +
+      "/original volmark.dat; stty -g > " + c +
+      "/before.$k; sh -c 'echo $$ > \"$1\"/pid.tmp; mv \"$1\"/pid.tmp \"$1\"/pid.'$k'; exec "
+      "\"$2\" volmark.dat' - " +
+      c + " " + Quote(QUIV_PROGRAM) + "; echo \"$k $?\" >> " + c + "/statuses; stty -g > " + c +
+      "/after.$k; while [ ! -e " + c + "/checked.$k ]; do sleep 0.01; done; [ -e " + c +
+      "/again.$k ] || break; done; done; echo all runs done; exec sleep 60";
   Tmux tmux(80, 25, script);
 
   int during_write = 0, ended_first = 0;
   for (int signal_number : signals) {
-    SCOPED_TRACE("signal " + std::to_string(signal_number));
-    const fs::path pid_file = control / ("pid." + std::to_string(signal_number));
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(pid_file); }, 10000ms)) << tmux.Capture();
-    const pid_t program = std::atoi(ReadFile(pid_file).c_str());
-    ASSERT_GT(program, 0);
-    const fs::path statuses = control / "statuses";
-    // As soon as a new file stands beside the catalogue (or the program has
-    // ended), the signal.
-    bool seen = false;
-    const auto limit = std::chrono::steady_clock::now() + 10s;
-    while (!seen && StatusOf(statuses, signal_number).empty() &&
-           std::chrono::steady_clock::now() < limit) {
-      seen = !OtherFiles(run).empty();
-    }
-    if (seen) ::kill(program, signal_number);
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          return fs::exists(control / ("after." + std::to_string(signal_number))) &&
-                 !ReadFile(control / ("after." + std::to_string(signal_number))).empty();
-        },
-        10000ms))
-        << tmux.Capture();
+    // A run can end before the signal lands when the machine is busy; the
+    // same signal is then tried on a fresh run, a few times at most.
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+      const std::string key = std::to_string(signal_number) + "." + std::to_string(attempt);
+      SCOPED_TRACE("signal " + std::to_string(signal_number) + ", attempt " +
+                   std::to_string(attempt));
+      const fs::path pid_file = control / ("pid." + key);
+      ASSERT_TRUE(WaitUntil([&] { return fs::exists(pid_file); }, 10000ms)) << tmux.Capture();
+      const pid_t program = std::atoi(ReadFile(pid_file).c_str());
+      ASSERT_GT(program, 0);
+      const fs::path statuses = control / "statuses";
+      const fs::path after = control / ("after." + key);
+      // As soon as a new file stands beside the catalogue (or the program
+      // has ended), the signal.
+      bool seen = false;
+      const auto limit = std::chrono::steady_clock::now() + 10s;
+      while (!seen && StatusOf(statuses, key).empty() && std::chrono::steady_clock::now() < limit) {
+        seen = !OtherFiles(run).empty();
+      }
+      if (seen) ::kill(program, signal_number);
+      ASSERT_TRUE(WaitUntil([&] { return fs::exists(after) && !ReadFile(after).empty(); }, 10000ms))
+          << tmux.Capture();
 
-    const std::string status = StatusOf(statuses, signal_number);
-    const std::string catalogue = qt::ReadFile((run / "volmark.dat").string());
-    if (status == "0") {
-      ++ended_first;
-      EXPECT_TRUE(Ignored(signal_number) || !seen) << "a finished run, though signalled";
-      EXPECT_EQ(catalogue, sorted);
-    } else {
-      ++during_write;
-      EXPECT_FALSE(Ignored(signal_number)) << "status " << status;
-      EXPECT_EQ(status, std::to_string(128 + signal_number));
-      EXPECT_TRUE(catalogue == original || catalogue == sorted)
-          << "the catalogue is neither the original nor sorted";
+      const std::string status = StatusOf(statuses, key);
+      const std::string catalogue = qt::ReadFile((run / "volmark.dat").string());
+      const bool finished = status == "0";
+      if (finished) {
+        EXPECT_TRUE(Ignored(signal_number) || !seen) << "a finished run, though signalled";
+        EXPECT_EQ(catalogue, sorted);
+      } else {
+        EXPECT_FALSE(Ignored(signal_number)) << "status " << status;
+        EXPECT_EQ(status, std::to_string(128 + signal_number));
+        EXPECT_TRUE(catalogue == original || catalogue == sorted)
+            << "the catalogue is neither the original nor sorted";
+      }
+      if (catalogue == sorted) {
+        EXPECT_EQ(qt::ReadFile((run / "volmark.bak").string()), original);
+      }
+      EXPECT_EQ(ReadFile(after), ReadFile(control / ("before." + key)));
+      EXPECT_TRUE(OtherFiles(run).empty()) << "left behind: " << OtherFiles(run).front();
+      const bool again = finished && !Ignored(signal_number) && attempt < kAttempts;
+      if (again) std::ofstream(control / ("again." + key)) << "\n";
+      std::ofstream(control / ("checked." + key)) << "\n";
+      if (!again) {
+        ++(finished ? ended_first : during_write);
+        break;
+      }
     }
-    if (catalogue == sorted) {
-      EXPECT_EQ(qt::ReadFile((run / "volmark.bak").string()), original);
-    }
-    EXPECT_EQ(ReadFile(control / ("after." + std::to_string(signal_number))),
-              ReadFile(control / ("before." + std::to_string(signal_number))));
-    EXPECT_TRUE(OtherFiles(run).empty()) << "left behind: " << OtherFiles(run).front();
-    std::ofstream(control / ("checked." + std::to_string(signal_number))) << "\n";
   }
   EXPECT_TRUE(tmux.WaitForText("all runs done")) << tmux.Capture();
   EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1");

@@ -12,10 +12,10 @@
 #include "app/program.h"
 #include "app/program_frame.h"
 #include "console/console.h"
-#include "console/screen_text.h"
 #include "services/command_tail.h"
 #include "services/file_system.h"
 #include "services/file_table.h"
+#include "tests/support/screen_rows.h"
 #include "tests/support/scripted_backend.h"
 #include "tests/test_files.h"
 

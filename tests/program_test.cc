@@ -63,21 +63,32 @@ TEST(ProgramTest, EmptyAndUnmarkedFilesAreNotCatalogues) {
   }
 }
 
+// The function named is the one asked for: the listing when the mode marker
+// stands anywhere in the tail, its very start included (where it is part of
+// the file name too).
 TEST(ProgramTest, TooShortFileWaitsForAKeyAndNamesTheFunction) {
   struct Case {
     std::vector<std::string> arguments;
+    std::string file;
+    std::string tail;
     std::string function;
   };
-  for (const Case& c :
-       {Case{{"volmark.dat"}, "SORT"}, Case{{"volmark.dat", "\u2591-\u2591"}, "DISK INDEX"}}) {
+  const std::string marker = "\u2591-\u2591";
+  // clang-format off
+  const Case cases[] = {
+      {{"volmark.dat"},         "volmark.dat",        "VOLMARK.DAT",              "SORT"},
+      {{"volmark.dat", marker}, "volmark.dat",        "VOLMARK.DAT " + marker,    "DISK INDEX"},
+      {{marker + "v.dat"},      marker + "V.DAT",     marker + "V.DAT",           "DISK INDEX"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
     ScratchDir dir;
-    WriteFile(dir / "volmark.dat", Catalogue({Header(), "A", "B", "C"}).substr(0, 400));
+    WriteFile(dir / c.file, Catalogue({Header(), "A", "B", "C"}).substr(0, 400));
     RunResult run = RunQuivsort(c.arguments, dir.path(), "x");
-    EXPECT_EQ(run.exit_code, 2);
-    const std::string tail = c.arguments.size() == 1 ? "VOLMARK.DAT" : "VOLMARK.DAT \u2591-\u2591";
+    EXPECT_EQ(run.exit_code, 2) << c.tail;
     // clang-format off
     EXPECT_EQ(run.out, "QUIV 7.5e Sorting module\n"
-                       "Processing: " + tail + "\n"
+                       "Processing: " + c.tail + "\n"
                        "You must have at least 10 records to use the " + c.function + " function...\n"
                        "\n"
                        "Press any key to return to QUIV...\n");

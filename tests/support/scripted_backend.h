@@ -30,9 +30,8 @@ class ScriptedBackend : public Display, public KeySource {
   // never see them), turned into keys exactly as PipedKeys turns a pipe's
   // bytes.
   void Pipe(const Text& bytes) { piped_bytes_.Append(bytes); }
-  // Queues one key for the waits only, as it is.
-  // The waits take typed keys first, then keys queued by PipeKey, then
-  // piped bytes.
+  // Queues one key for the waits only, as it is. The waits take typed keys
+  // first, then keys queued by PipeKey, then piped bytes.
   void PipeKey(Key key) { piped_keys_.push_back(key); }
 
   // Once every queued key has been taken, the waits raise a RunTimeError
@@ -46,10 +45,10 @@ class ScriptedBackend : public Display, public KeySource {
   int bells() const { return bells_; }
   int polls() const { return polls_; }
   bool finished() const { return finished_; }
-  // The keys and piped bytes not yet taken.
-  std::size_t keys_left() const {
-    return typed_.size() + piped_keys_.size() + piped_bytes_.left() + (piped_.holds_byte() ? 1 : 0);
-  }
+  // The queued keys not yet taken and the piped bytes not yet read (the byte
+  // that the keyboard line reads ahead after a carriage return counts as
+  // read).
+  std::size_t keys_left() const { return typed_.size() + piped_keys_.size() + piped_bytes_.left(); }
 
   void Flush(const Screen& screen) override { (void)screen; }
   void Bell(int count) override { bells_ += count; }
