@@ -8,9 +8,12 @@
 namespace quiv {
 
 struct AcceptedCatalogue {
-  // The name as the command tail gave it (its first 11 characters, without
-  // surrounding blanks); the file is open as the catalogue file under it.
+  // The catalogue's name as the screen shows it: upper-cased, as in the
+  // command tail.
   Text file_name;
+  // The name as the user gave it: the file is open as the catalogue file
+  // under it, and causes call the file by it.
+  Text given_name;
   // Record 1 as read by the check: the control header found.
   Text header_text;
   // The loading meter's total N, the approximate number of records.

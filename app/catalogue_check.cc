@@ -1,5 +1,8 @@
 #include "app/catalogue_check.h"
 
+#include <cstdint>
+#include <string>
+
 #include "app/accepted_catalogue.h"
 #include "app/listing_job.h"
 #include "app/sort_job.h"
@@ -7,8 +10,11 @@
 #include "catalog/run_files.h"
 #include "console/progress_meter.h"
 #include "console/screen_layout.h"
+#include "services/code_page.h"
 #include "services/conversions.h"
+#include "services/host_path.h"
 #include "services/number_text.h"
+#include "services/run_time_error.h"
 
 namespace quiv {
 
@@ -42,27 +48,48 @@ void ShowLoading(Console& console, float record_estimate) {
 
 }  // namespace
 
-Ending CheckCatalogueAndRun(Console& console, FileTable& files, const Text& command_tail) {
-  const bool listing = Find(command_tail, kModeMarker) != 0;
+Ending CheckCatalogueAndRun(Console& console, FileTable& files, const CommandLine& command_line,
+                            std::string& rejection) {
+  const bool listing = Find(command_line.tail, kModeMarker) != 0;
 
   AcceptedCatalogue catalogue;
-  catalogue.file_name = TrimTrailingBlanks(TrimLeadingBlanks(LeftPart(command_tail, 11)));
-  files.OpenRecordFile(kCatalogueFile, catalogue.file_name, kSlotLength);
+  catalogue.given_name = command_line.catalogue_name;
+  catalogue.file_name = AsciiUpper(catalogue.given_name);
+  if (catalogue.given_name.empty()) Fail("no catalogue file was named (see quivsort --help)");
+  const std::string name = NameToUtf8(catalogue.given_name);
+  FileSystem& file_system = files.file_system();
+  if (!HostFileExists(file_system, ResolveHostPath(file_system, catalogue.given_name), name)) {
+    ShowNotFound(console);
+    rejection = name + ": not found: there is no such file (nothing was created)";
+    return Ending::kRejected;
+  }
+  files.OpenRecordFile(kCatalogueFile, catalogue.given_name, kSlotLength);
   catalogue.header_text = files.ReadRecord(kCatalogueFile, 1);
 
-  switch (Accept(files.FileLength(kCatalogueFile), catalogue.header_text)) {
+  const std::int32_t length = files.FileLength(kCatalogueFile);
+  switch (Accept(length, catalogue.header_text)) {
     case Acceptance::kEmpty:
+      ShowNotFound(console);
+      rejection = name + ": not a catalogue file: it is empty";
+      return Ending::kRejected;
     case Acceptance::kUnmarked:
       ShowNotFound(console);
+      rejection = name +
+                  ": not a catalogue file: its first record holds no control mark, so it is no "
+                  "control header of the current format";
       return Ending::kRejected;
     case Acceptance::kTooShort:
       ShowTooShort(console, listing);
+      rejection = name + ": too short to " + (listing ? "list" : "sort") + ": " +
+                  std::to_string(length) + " bytes, where a catalogue has at least " +
+                  std::to_string(kMinimumCatalogueLength) + " (" +
+                  std::to_string(kMinimumCatalogueLength / kSlotLength) + " records)";
       return Ending::kRejected;
     case Acceptance::kAccepted:
       break;
   }
 
-  catalogue.record_estimate = RecordCountEstimate(files.FileLength(kCatalogueFile));
+  catalogue.record_estimate = RecordCountEstimate(length);
   catalogue.step = static_cast<float>(IntegerQuotient(ToInt32(catalogue.record_estimate), 10));
   ShowLoading(console, catalogue.record_estimate);
 

@@ -1,26 +1,29 @@
 // The catalogue check: takes the catalogue file's name from the command
-// tail, opens and judges the file, shows the message of a rejected file or
+// line, opens and judges the file, shows the message of a rejected file or
 // the loading display of an accepted one, and runs the job that the command
 // tail asks for on the accepted catalogue.
 #ifndef QUIVSORT_APP_CATALOGUE_CHECK_H_
 #define QUIVSORT_APP_CATALOGUE_CHECK_H_
 
+#include <string>
+
 #include "app/ending.h"
 #include "console/console.h"
+#include "services/command_tail.h"
 #include "services/file_table.h"
-#include "services/text.h"
 
 namespace quiv {
 
-// The mode marker that selects the listing: B0h, "-", B0h.
-inline const Text kModeMarker = "\xB0-\xB0";
-
-// Checks the catalogue file named by `command_tail` and, when it is
+// Checks the catalogue file that `command_line` names and, when it is
 // accepted, runs the sort, or the listing when the tail holds the mode
-// marker. Returns how the program ends; raises a RunTimeError for any
-// failure (a file that cannot be opened or read included). Leaves files
-// open for the finish step to close.
-Ending CheckCatalogueAndRun(Console& console, FileTable& files, const Text& command_tail);
+// marker. A name that names no file (nor a directory on its way) is
+// rejected as an empty file is, and nothing is created for it. Returns how
+// the program ends; for a rejected file, sets `rejection` to why, as "NAME:
+// what is wrong". Raises a RunTimeError for any failure (a file that cannot
+// be opened or read included). Leaves files open for the finish step to
+// close.
+Ending CheckCatalogueAndRun(Console& console, FileTable& files, const CommandLine& command_line,
+                            std::string& rejection);
 
 }  // namespace quiv
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_options.h"
 #include "app/program.h"
 #include "app/program_frame.h"
 #include "app/standard_streams.h"
@@ -56,19 +57,21 @@ int RunOnHost(const std::vector<std::string>& arguments, bool output_was_closed)
   quiv::Console console(host.display(), host.keys());
   quiv::PosixFileSystem file_system;
   quiv::FileTable files(file_system);
-  quiv::Program program(console, files, quiv::CommandTail(arguments));
-  if (!::isatty(STDERR_FILENO)) program.error_log_fd = STDERR_FILENO;
+  quiv::Program program(console, files, quiv::ReadCommandLine(arguments));
 
   int exit_code = quiv::RunProgram(program);
   console.Finish();
   host.Restore();
+  // Below the finished screen, on a terminal too: the cause of a failed or
+  // rejected run is never left for the screen alone to hint at.
+  if (!program.cause.empty()) quiv::Complain(program.cause.c_str());
   // A screen that could not be shown is a failed run, whatever became of the
   // files (they are the old ones or the complete new ones): the user was not
   // told the outcome. The cause goes to standard error even when that is a
   // terminal, as the screen cannot carry it.
   const int screen_error = output_was_closed ? EBADF : host.display().write_error();
   if (screen_error != 0) {
-    quiv::Complain("cannot write the screen", screen_error);
+    quiv::Complain("standard output: cannot write the screen", screen_error);
     exit_code = quiv::kExitError;
   }
   return exit_code;
@@ -79,7 +82,7 @@ int RunOnHost(const std::vector<std::string>& arguments, bool output_was_closed)
 int main(int argc, char** argv) {
   bool output_was_closed = false;
   if (!quiv::OpenClosedStandardDescriptors(output_was_closed)) {
-    quiv::Complain("cannot open /dev/null for a closed standard descriptor", errno);
+    quiv::Complain("/dev/null: cannot open it for a closed standard descriptor", errno);
     return quiv::kExitError;
   }
   // Before any output: a broken pipe must fail the write of --help too, not
@@ -89,15 +92,23 @@ int main(int argc, char** argv) {
   // ended (the final screen); that is a failed run, not an abort. Inside the
   // frame, its handler reports it.
   try {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (arguments.size() == 1 && arguments[0] == "--help") {
-      return quiv::PrintText(kUsage, output_was_closed, "cannot write the usage text");
+    const quiv::CommandOptions options =
+        quiv::ReadCommandOptions(std::vector<std::string>(argv + 1, argv + argc));
+    switch (options.action) {
+      case quiv::CommandOptions::Action::kHelp:
+        return quiv::PrintText(kUsage, output_was_closed,
+                               "standard output: cannot write the usage text");
+      case quiv::CommandOptions::Action::kVersion:
+        return quiv::PrintText("quivsort " + std::string(quiv::kVersion) + "\n", output_was_closed,
+                               "standard output: cannot write the version");
+      case quiv::CommandOptions::Action::kRefused:
+        // Before the screen is touched: nothing is shown or created.
+        quiv::Complain(options.refusal.c_str());
+        return quiv::kExitRejected;
+      case quiv::CommandOptions::Action::kRun:
+        break;
     }
-    if (arguments.size() == 1 && arguments[0] == "--version") {
-      return quiv::PrintText("quivsort " + std::string(quiv::kVersion) + "\n", output_was_closed,
-                             "cannot write the version");
-    }
-    return RunOnHost(arguments, output_was_closed);
+    return RunOnHost(options.run_arguments, output_was_closed);
   } catch (const std::bad_alloc&) {
     quiv::RestoreTerminal();
     quiv::Complain("not enough memory");

@@ -1,26 +1,36 @@
-// What main() wires together for one run: the console, the open-file table,
-// the command tail and where a failure's cause is logged. One Program object
-// is made by main() and passed by reference to the program frame.
+// What main() wires together for one run: the console, the open-file table
+// and the command line, and what the run leaves for main() to report. One
+// Program object is made by main() and passed by reference to the program
+// frame.
 #ifndef QUIVSORT_APP_PROGRAM_H_
 #define QUIVSORT_APP_PROGRAM_H_
 
+#include <string>
+#include <utility>
+
 #include "console/console.h"
+#include "services/command_tail.h"
 #include "services/file_table.h"
-#include "services/text.h"
 
 namespace quiv {
 
 struct Program {
-  Program(Console& console_in, FileTable& files_in, Text command_tail_in)
-      : console(console_in), files(files_in), command_tail(std::move(command_tail_in)) {}
+  Program(Console& console_in, FileTable& files_in, CommandLine command_line_in)
+      : console(console_in), files(files_in), command_line(std::move(command_line_in)) {
+    // A cause noted when memory has run out must fit without allocating.
+    cause.reserve(kCauseRoom);
+  }
+
+  static constexpr std::size_t kCauseRoom = 256;
 
   Console& console;
   FileTable& files;
-  Text command_tail;
+  CommandLine command_line;
 
-  // Where the cause of a run-time error is logged as one line; -1 for
-  // nowhere (standard error is a terminal, or a test).
-  int error_log_fd = -1;
+  // Set by the run that failed or whose catalogue was rejected: why, as
+  // "NAME: what is wrong", for the one line that main() writes on standard
+  // error once the screen is finished. Empty after every other end.
+  std::string cause;
 };
 
 }  // namespace quiv

@@ -1,20 +1,34 @@
 #include "app/program_frame.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "app/catalogue_check.h"
 #include "app/ending.h"
-#include "app/standard_streams.h"
 #include "console/screen_layout.h"
+#include "services/code_page.h"
 #include "services/run_time_error.h"
 
 namespace quiv {
 
 namespace {
 
-// One line "quivsort: <cause>" on the error log, if there is one.
-void LogCause(const Program& program, const char* cause) {
-  if (program.error_log_fd >= 0) WriteCauseLine(program.error_log_fd, cause);
+// Sets the run's cause to `what`, after the catalogue's name as the user
+// gave it unless `names_file` (the cause names its file itself): a cause
+// about no file of its own is about the catalogue. When memory is short for
+// that, keeps as much of `what` as the room reserved for it holds.
+void NoteCause(Program& program, const char* what, bool names_file) {
+  const Text& catalogue = program.command_line.catalogue_name;
+  try {
+    if (names_file || catalogue.empty()) {
+      program.cause = what;
+    } else {
+      program.cause = NameToUtf8(catalogue) + ": " + what;
+    }
+  } catch (const std::bad_alloc&) {
+    program.cause.assign(what, std::min(std::strlen(what), program.cause.capacity()));
+  }
 }
 
 // Closes what is still open after the handler; a second failure to close has
@@ -27,8 +41,7 @@ void CloseAllQuietly(FileTable& files) {
   }
 }
 
-void ErrorHandler(Program& program, const char* cause) {
-  LogCause(program, cause);
+void ErrorHandler(Program& program) {
   // The handler's own screen and key wait can fail too: memory may still be
   // short, or the terminal may have hung up (the key wait then raises). The
   // run has failed already; the handler then simply ends.
@@ -53,8 +66,9 @@ int RunProgram(Program& program) {
     console.SetColour(kBannerColour);
     console.PrintLine("QUIV 7.5e Sorting module");
     console.Print("Processing: ");
-    console.PrintLine(program.command_tail);
-    const Ending ending = CheckCatalogueAndRun(console, program.files, program.command_tail);
+    console.PrintLine(program.command_line.tail);
+    const Ending ending =
+        CheckCatalogueAndRun(console, program.files, program.command_line, program.cause);
     program.files.CloseAll();
     switch (ending) {
       case Ending::kFinished:
@@ -66,12 +80,14 @@ int RunProgram(Program& program) {
     }
     return kExitFinished;
   } catch (const RunTimeError& error) {
-    ErrorHandler(program, error.what());
+    NoteCause(program, error.what(), error.names_file());
+    ErrorHandler(program);
     return kExitError;
   } catch (const std::bad_alloc&) {
     // Lack of memory anywhere in the run is a run-time error like any other:
     // the files are the old ones, as with every failure before the rename.
-    ErrorHandler(program, "not enough memory");
+    NoteCause(program, "not enough memory", false);
+    ErrorHandler(program);
     return kExitError;
   }
 }

@@ -14,7 +14,8 @@ inline constexpr int kExitBreak = 130;
 
 // Runs the whole program on `program` and returns its exit code: 0 for a
 // finished run, 1 after the error handler, 2 for a rejected catalogue file,
-// 130 after the break of the keyboard line. Every file is closed on return.
+// 130 after the break of the keyboard line. With 1 and 2, program.cause
+// says why ("NAME: what is wrong"). Every file is closed on return.
 // Lack of memory (std::bad_alloc) in the run goes through the error handler
 // as a run-time error. Never throws a RunTimeError or std::bad_alloc. The
 // caller finishes the display afterwards.

@@ -58,7 +58,7 @@ struct LoadedCatalogue {
   // cannot be read or examined.
   LoadedCatalogue(FileSystem& file_system, const RunLock& lock, const std::string& path_in)
       : path(path_in), snapshot(file_system, lock.catalogue_fd(), path_in) {
-    if (file_system.Fstat(lock.catalogue_fd(), &info) != 0) FailWithErrno("cannot examine " + path);
+    if (file_system.Fstat(lock.catalogue_fd(), &info) != 0) FailWithErrno("cannot examine it");
   }
   std::string_view bytes() const { return snapshot.bytes(); }
 
@@ -72,14 +72,15 @@ struct LoadedCatalogue {
 // with itself and the rewrite would then lose the only copy.
 void RefuseUnsafeRewrite(FileTable& files, const Text& file_name, const LoadedCatalogue& loaded) {
   if (files.AccessOf(kCatalogueFile) == FileAccess::kReadOnly) {
-    Fail("the catalogue file may not be written");
+    Fail("it may not be written, so it cannot be sorted in place");
   }
   FileSystem& file_system = files.file_system();
-  if (IsBackupName(file_name)) Fail("the catalogue file is the backup file volmark.bak");
+  if (IsBackupName(file_name))
+    Fail("it is the backup file " + kBackupName + ", which the sort writes");
   const std::string backup_path = ResolveHostPath(file_system, kBackupName);
   struct stat backup;
   if (file_system.Stat(backup_path, &backup) == 0 && SameFile(loaded.info, backup)) {
-    Fail("the catalogue file is the backup file volmark.bak under another name");
+    Fail("it is the backup file " + kBackupName + " under another name");
   }
 }
 
@@ -87,7 +88,7 @@ void RefuseUnsafeRewrite(FileTable& files, const Text& file_name, const LoadedCa
 // none can be had.
 int DuplicateOrFail(FileSystem& file_system, int fd, const std::string& path) {
   const int copy = file_system.Dup(fd);
-  if (copy < 0) FailWithErrno("cannot keep " + path + " open");
+  if (copy < 0) FailWithErrno(path, "cannot keep it open");
   return copy;
 }
 
@@ -119,8 +120,8 @@ std::unique_ptr<ReplacementFile> WriteCheckedBackup(Console& console, FileSystem
   console.Flush();
   std::unique_ptr<ReplacementFile> backup =
       CopyToNewFile(file_system, loaded.bytes(), loaded.info.st_mode, kBackupName);
-  if (!FileHolds(file_system, backup->fd(), loaded.bytes(), backup->path())) {
-    Fail("volmark.bak does not hold the catalogue file's bytes");
+  if (!FileHolds(file_system, backup->fd(), loaded.bytes(), backup->target())) {
+    Fail(kBackupName, "the copy does not hold the catalogue's bytes");
   }
   console.PrintLine(kCopiedLine);
   return backup;
@@ -178,7 +179,7 @@ Rewritten RewriteSorted(Console& console, FileTable& files, const IndexTable& ta
       files.ReadRecord(kBackupFile, record, record_text);
       if (!RecordSlotReadsAs(loaded_bytes, record, kSlotLength, record_text)) {
         keep_backup.Withdraw();
-        Fail("volmark.bak changed during the rewrite");
+        Fail(kBackupName, "changed during the rewrite");
       }
     }
     if (HasDeleteMark(record_text)) {
@@ -217,9 +218,9 @@ void PutInPlace(FileTable& files, ReplacementFile& replacement, ReplacementFile&
   backup.Sync();
   // Nobody has written into the backup meanwhile: it takes the name only
   // holding exactly what was checked.
-  if (!FileHolds(file_system, backup.fd(), loaded.bytes(), backup.path())) {
+  if (!FileHolds(file_system, backup.fd(), loaded.bytes(), backup.target())) {
     keep_backup.Withdraw();
-    Fail("the new volmark.bak changed during the rewrite");
+    Fail(kBackupName, "the new copy changed during the rewrite");
   }
   files.Sync(kNewCatalogueFile);
   files.CloseAll();
@@ -234,12 +235,13 @@ void PutInPlace(FileTable& files, ReplacementFile& replacement, ReplacementFile&
   // bytes, right before the rename, so that a file put at the name while
   // the bytes are read is seen too.
   if (!FileHolds(file_system, lock.catalogue_fd(), loaded.bytes(), loaded.path)) {
-    Fail(replacement.target() + " was changed during the run");
+    Fail("another program changed it during the run; it stays as that program left it");
   }
   struct stat named;
-  if (file_system.Stat(replacement.target(), &named) != 0)
-    FailWithErrno("cannot examine " + replacement.target());
-  if (!SameFile(named, loaded.info)) Fail(replacement.target() + " was replaced during the run");
+  if (file_system.Stat(replacement.target(), &named) != 0) FailWithErrno("cannot examine it");
+  if (!SameFile(named, loaded.info)) {
+    Fail("another program replaced it during the run; it stays as that program left it");
+  }
   replacement.Commit(true);
 }
 

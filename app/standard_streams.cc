@@ -26,6 +26,10 @@ void WriteCauseLine(int fd, const char* what, int error) {
     std::strncat(line, ": ", sizeof line - std::strlen(line) - 3);
     std::strncat(line, std::strerror(error), sizeof line - std::strlen(line) - 2);
   }
+  // One line whatever a name in it holds: a control byte shows as "?".
+  for (char* at = line; *at != '\0'; ++at) {
+    if (static_cast<unsigned char>(*at) < 0x20 || *at == 0x7F) *at = '?';
+  }
   std::strncat(line, "\n", sizeof line - std::strlen(line) - 1);
   WriteFully(fd, line);
 }

@@ -9,7 +9,8 @@
 namespace quiv {
 
 // Writes "quivsort: <what>[: <cause of error>]" as one line, in one write,
-// on `fd`; a failure has nobody left to be reported to. Allocates nothing,
+// on `fd`, control bytes shown as "?"; a failure has nobody left to be
+// reported to. Allocates nothing,
 // so that it serves when memory has run out. `error` 0 adds no cause.
 void WriteCauseLine(int fd, const char* what, int error = 0);
 

@@ -13,6 +13,9 @@
 
 namespace quiv {
 
+// What the cause of a failure to read the keys calls their source.
+inline constexpr const char* kStandardInputName = "standard input";
+
 class KeySource {
  public:
   virtual ~KeySource() = default;

@@ -23,7 +23,7 @@ int DescriptorBytes::NextByte(std::string* cause) {
       pollfd waiting{fd_, POLLIN, 0};
       if (::poll(&waiting, 1, -1) >= 0 || errno == EINTR) continue;
     }
-    *cause = std::string("cannot read standard input: ") + std::strerror(errno);
+    *cause = std::string("cannot read it: ") + std::strerror(errno);
     return kFailed;
   }
 }
@@ -32,7 +32,7 @@ PipedKeys::PipedKeys(int fd) : owned_(std::make_unique<DescriptorBytes>(fd)), by
 
 int PipedKeys::NextByte() {
   const int byte = TryNextByte();
-  if (byte == ByteSource::kFailed) Fail(failure_);
+  if (byte == ByteSource::kFailed) Fail(kStandardInputName, failure_);
   return byte;
 }
 
@@ -47,7 +47,7 @@ int PipedKeys::TryNextByte() {
   std::string cause;
   const int byte = bytes_.NextByte(&cause);
   if (byte == ByteSource::kEnded) at_end_ = true;
-  if (byte == ByteSource::kFailed) failure_ = cause.empty() ? "cannot read standard input" : cause;
+  if (byte == ByteSource::kFailed) failure_ = cause.empty() ? "cannot read it" : cause;
   return byte;
 }
 

@@ -13,7 +13,7 @@ void DrawEmptyMeter(Console& console, int row, int column) {
 
 void UpdateMeter(Console& console, int row, int column, float progress, float total) {
   console.SetColour(kFilledMeterColour);
-  if (total == 0) Fail("division by zero in the progress meter");
+  if (total == 0) Fail("the progress meter would divide by zero");
   // Evaluated in extended precision: the product first, then the quotient.
   const long double share = static_cast<long double>(progress) * kMeterCells;
   const long double filled = Floor(share / static_cast<long double>(total));

@@ -28,11 +28,16 @@ Text RowTrimmed(const Screen& screen, int row) {
 
 }  // namespace
 
-std::string ScreenAsText(const Screen& screen) {
+int LastShownRow(const Screen& screen) {
   int last = 0;
   for (int row = 1; row <= Screen::kRows; ++row) {
     if (!RowTrimmed(screen, row).empty()) last = row;
   }
+  return last;
+}
+
+std::string ScreenAsText(const Screen& screen) {
+  const int last = LastShownRow(screen);
   std::string out;
   for (int row = 1; row <= last; ++row) {
     out += GlyphsToUtf8(RowTrimmed(screen, row));

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "console/host_session.h"
+#include "console/screen_text.h"
 #include "console/write_fully.h"
 #include "services/code_page.h"
 
@@ -165,7 +166,23 @@ void TerminalDisplay::Bell(int count) {
   NoteWriteError(WriteFully(fd_, std::string(static_cast<std::size_t>(count), '\a')));
 }
 
-void TerminalDisplay::Finish(const Screen& screen) { Draw(FrameOf(screen)); }
+void TerminalDisplay::Finish(const Screen& screen) {
+  Draw(FrameOf(screen));
+  if (write_error() != 0) return;
+  // The start of the line below the lowest row that shows anything, the
+  // terminal scrolling when that row is its last: whatever the shell writes
+  // next covers nothing of the screen.
+  const int last = std::min(LastShownRow(screen), std::clamp(rows_, 1, Screen::kRows));
+  std::string out;
+  if (last == 0) {
+    AppendMove(1, 1, out);
+  } else {
+    AppendMove(last, 1, out);
+    out += "\r\n";
+  }
+  NoteWriteError(WriteFully(fd_, out));
+  known_ = false;
+}
 
 void TerminalDisplay::CatchUp() {
   if (write_error() != 0) return;

@@ -9,7 +9,7 @@
 // differ, each drawing as one escape stream in one write. Changes are drawn
 // at most every kBatchInterval; Flush and Finish draw at once. A terminal
 // smaller than 80 x 25 shows what fits, clipped: rows are never wrapped and
-// the terminal never scrolls. After a signal asks for it (resize, continue
+// the terminal never scrolls while the program runs. After a signal asks for it (resize, continue
 // after stop) the next drawing clears the terminal and draws everything.
 // After the first write that fails it writes nothing more (write_error()).
 #ifndef QUIVSORT_CONSOLE_TERMINAL_DISPLAY_H_
@@ -39,8 +39,10 @@ class TerminalDisplay : public Display {
   void Flush(const Screen& screen) override;
   // Writes BEL `count` times.
   void Bell(int count) override;
-  // Draws everything and leaves the terminal cursor where the screen's cursor
-  // stands (column 81 shown on column 80), colours reset, cursor shown.
+  // Draws everything and leaves the terminal cursor at the start of a fresh
+  // line below the lowest row that shows anything (scrolling the terminal
+  // when that row is its last; row 1 for a blank screen), colours reset,
+  // cursor shown.
   void Finish(const Screen& screen) override;
 
   // Catches up between changes: carries out a redraw asked for by a signal,

@@ -124,7 +124,7 @@ Key TerminalKeys::WaitKey() {
   next_check_ = {};  // the first poll after a wait asks the terminal
   for (;;) {
     if (auto key = decoder_.Next()) return *key;
-    if (!failure_.empty()) Fail(failure_);
+    if (!failure_.empty()) Fail(kStandardInputName, failure_);
     int timeout_ms = -1;
     if (decoder_.HoldsPartial()) {
       const auto left = kEscapePause - (std::chrono::steady_clock::now() - last_byte_);

@@ -1,6 +1,7 @@
 #include "index/loader.h"
 
 #include <cstdint>
+#include <string>
 
 #include "catalog/marks.h"
 #include "catalog/run_files.h"
@@ -41,7 +42,8 @@ LoadResult LoadIndexTable(LoadProgress& progress, FileTable& files, IndexTable& 
       }
       const int entry = record - 1;
       if (entry > static_cast<int>(IndexTable::kCapacity)) {
-        Fail("more data records than the index table holds");
+        Fail("it holds more than " + std::to_string(IndexTable::kCapacity) +
+             " data records, the most that the index table holds");
       }
       table.SetRecordNumber(static_cast<std::size_t>(entry), static_cast<std::int16_t>(record));
       FixedFieldCopy(KeyOf(record_text, key), table.Key(static_cast<std::size_t>(entry)));

@@ -28,4 +28,18 @@ Text CommandTail(const std::vector<std::string>& arguments) {
   return AsciiUpper(std::move(tail));
 }
 
+CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  line.tail = CommandTail(arguments);
+  if (arguments.empty()) return line;
+  Text first = Utf8ToCodePage(arguments[0]);
+  if (first.find(kBlank) == Text::npos && first.find(kModeMarker) == Text::npos) {
+    line.catalogue_name = std::move(first);
+  } else {
+    line.catalogue_name = TrimTrailingBlanks(
+        TrimLeadingBlanks(LeftPart(line.tail, static_cast<std::int16_t>(kNameField))));
+  }
+  return line;
+}
+
 }  // namespace quiv

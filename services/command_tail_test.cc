@@ -52,5 +52,31 @@ TEST(CommandTailTest, AnOverlongCommandLineIsCutToTheLongestText) {
   EXPECT_EQ(tail, Text(kMaxTextLength, 'A'));
 }
 
+// A first argument without a blank or the marker is the name whole, as
+// typed; one with either is a DOS command line, whose name is the tail's
+// first 11 characters.
+TEST(CommandTailTest, TakesTheCatalogueNameFromTheFirstArgument) {
+  struct NameCase {
+    const char* label;
+    std::vector<std::string> arguments;
+    Text name;
+  };
+  const NameCase cases[] = {
+      {"no arguments", {}, ""},
+      {"a name as typed", {"volmark.dat"}, "volmark.dat"},
+      {"a path of any length", {"../Data/my_catalogue_2024.dat"}, "../Data/my_catalogue_2024.dat"},
+      {"arguments after a whole name", {"Cat.Dat", kMarkerUtf8}, "Cat.Dat"},
+      {"a code page character", {"caf\u00e9.dat"}, "caf\x82.dat"},
+      {"a blank makes it a DOS command line", {"  abcdefgh.xyz " + kMarkerUtf8}, "ABCDEFGH.XY"},
+      {"so does the marker", {"a.dat" + kMarkerUtf8}, "A.DAT" + kMarker},
+      {"an empty first argument", {"", kMarkerUtf8}, ""},
+  };
+  for (const NameCase& c : cases) {
+    const CommandLine line = ReadCommandLine(c.arguments);
+    EXPECT_EQ(line.catalogue_name, c.name) << c.label;
+    EXPECT_EQ(line.tail, CommandTail(c.arguments)) << c.label;
+  }
+}
+
 }  // namespace
 }  // namespace quiv

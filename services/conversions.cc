@@ -39,15 +39,15 @@ long double RoundedWithin(long double value, long double low, long double high, 
 
 std::int32_t ToInt32(long double value) {
   return static_cast<std::int32_t>(RoundedWithin(value, -2147483648.0L, 2147483647.0L,
-                                                 "value outside the 32-bit integer range"));
+                                                 "a value lies outside the 32-bit integer range"));
 }
 
 float ToSingle(long double value) {
-  if (std::isnan(value)) Fail("invalid value stored into a single");
+  if (std::isnan(value)) Fail("an invalid value was to be stored as a single");
   // Beyond the single range is a magnitude that rounds to infinity: from
   // halfway between the largest single and 2^128 upwards.
   const long double limit = std::ldexp(1.0L, 128) - std::ldexp(1.0L, 103);
-  if (std::fabs(value) >= limit) Fail("value too large for a single");
+  if (std::fabs(value) >= limit) Fail("a value is too large for a single");
   return static_cast<float>(value);  // one rounding, to nearest, ties to even
 }
 
@@ -56,9 +56,9 @@ long double Floor(long double value) { return std::floor(value); }
 long double Widen(std::int32_t value) { return static_cast<long double>(value); }
 
 std::int32_t IntegerQuotient(std::int32_t dividend, std::int32_t divisor) {
-  if (divisor == 0) Fail("integer division by zero");
+  if (divisor == 0) Fail("an integer division by zero");
   if (dividend == std::numeric_limits<std::int32_t>::min() && divisor == -1) {
-    Fail("integer quotient outside the 32-bit range");
+    Fail("an integer quotient lies outside the 32-bit range");
   }
   return dividend / divisor;
 }
@@ -78,7 +78,9 @@ std::int32_t AddToAmountSum(std::int32_t sum, double value) {
   }
   // The addition is rounded once to the 64-bit significand, then the
   // conversion rounds the sum by itself.
-  return ToInt32(Widen(sum) + static_cast<long double>(value));
+  return static_cast<std::int32_t>(
+      RoundedWithin(Widen(sum) + static_cast<long double>(value), -2147483648.0L, 2147483647.0L,
+                    "the amounts of its records add up beyond the 32-bit integer range"));
 }
 
 }  // namespace quiv

@@ -48,7 +48,7 @@ char* MapFresh(std::size_t size, bool huge) {
 
 FileSnapshot::FileSnapshot(FileSystem& file_system, int fd, const std::string& what) {
   struct stat info;
-  if (file_system.Fstat(fd, &info) != 0) FailWithErrno("cannot examine " + what);
+  if (file_system.Fstat(fd, &info) != 0) FailWithErrno(what, "cannot examine it");
   std::size_t capacity = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + kSlack;
   Reserve(capacity);
   // A constructor that raises runs no destructor: the memory goes here.
@@ -57,7 +57,7 @@ FileSnapshot::FileSnapshot(FileSystem& file_system, int fd, const std::string& w
       if (size_ == capacity) Reserve(capacity *= 2);
       const ssize_t got =
           file_system.Pread(fd, data_ + size_, capacity - size_, static_cast<off_t>(size_));
-      if (got < 0) FailWithErrno("cannot read " + what);
+      if (got < 0) FailWithErrno(what, "cannot read it");
       if (got == 0) break;
       const bool short_read = static_cast<std::size_t>(got) < capacity - size_;
       size_ += static_cast<std::size_t>(got);

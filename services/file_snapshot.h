@@ -18,9 +18,9 @@ class FileSnapshot {
  public:
   // Reads every byte of the open file `fd`, from offset 0 to its end, with
   // positioned reads (the file's own offset is left alone); a regular file
-  // that reads short has ended. Raises a RunTimeError naming `what` when the
-  // file cannot be examined or a read fails, and std::bad_alloc when there
-  // is no memory for the bytes.
+  // that reads short has ended. Raises a RunTimeError about the file `what`
+  // when the file cannot be examined or a read fails, and std::bad_alloc
+  // when there is no memory for the bytes.
   FileSnapshot(FileSystem& file_system, int fd, const std::string& what);
   ~FileSnapshot();
 

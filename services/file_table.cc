@@ -8,6 +8,7 @@
 #include <limits>
 #include <string_view>
 
+#include "services/code_page.h"
 #include "services/host_path.h"
 #include "services/owned_descriptor.h"
 #include "services/record_slot.h"
@@ -38,8 +39,6 @@ class SlotBuffer {
   std::string large_;
 };
 
-std::string FileLabel(int number) { return "file " + std::to_string(number); }
-
 // A file with no write permission for anyone is read-only, for every user;
 // this is the host's form of the read-only attribute.
 bool IsReadOnlyFile(const struct stat& info) {
@@ -50,19 +49,19 @@ bool IsReadOnlyFile(const struct stat& info) {
 // a directory, a full disk and the like.
 bool IsAccessRefused(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
-// Opens `path` with `flags`, creating it when missing. Returns the
-// descriptor, or -1 with errno set when the open is refused; a read-only file
-// asked for with write access counts as refused (EACCES) even for a user
-// whom the host would let write it. Raises when the opened file cannot be
-// examined.
-int OpenGranted(FileSystem& file_system, const std::string& path, int flags) {
+// Opens `path` (the file `name`) with `flags`. Returns the descriptor, or
+// -1 with errno set when the open is refused; a read-only file asked for
+// with write access counts as refused (EACCES) even for a user whom the
+// host would let write it. Raises when the opened file cannot be examined.
+int OpenGranted(FileSystem& file_system, const std::string& path, const std::string& name,
+                int flags) {
   const int fd = file_system.Open(path, flags, kNewFileMode);
   if (fd < 0 || (flags & O_ACCMODE) == O_RDONLY) return fd;
   struct stat info;
   if (file_system.Fstat(fd, &info) != 0) {
-    const std::string cause = SystemCause("cannot examine " + path);
+    const std::string cause = SystemCause("cannot examine it");
     file_system.Close(fd);
-    Fail(cause);
+    Fail(name, cause);
   }
   if (IsReadOnlyFile(info)) {
     file_system.Close(fd);
@@ -76,18 +75,17 @@ void CheckFreeNumber(int number, bool in_use) {
   if (number < kFirstNumber || number > kLastNumber) {
     Fail("bad file number " + std::to_string(number));
   }
-  if (in_use) Fail("file " + std::to_string(number) + " is already open");
+  if (in_use) Fail("file number " + std::to_string(number) + " is already in use");
 }
 
-// The byte offset of slot `record`; raises when it is below 1 or the
-// offset does not fit in 32 bits.
-std::int64_t SlotOffset(int number, std::int32_t record, std::int32_t record_length) {
-  if (record < 1) {
-    Fail(FileLabel(number) + ": bad record number " + std::to_string(record));
-  }
+// The byte offset of slot `record` of the file `name`; raises when it is
+// below 1 or the offset does not fit in 32 bits.
+std::int64_t SlotOffset(const std::string& name, std::int32_t record, std::int32_t record_length) {
+  if (record < 1) Fail(name, "there is no record " + std::to_string(record));
   const std::int64_t offset = (static_cast<std::int64_t>(record) - 1) * record_length;
   if (offset > kLargestOffset) {
-    Fail(FileLabel(number) + ": record " + std::to_string(record) + " lies beyond 32-bit offsets");
+    Fail(name,
+         "record " + std::to_string(record) + " would lie beyond 4 GB, past what a file holds");
   }
   return offset;
 }
@@ -100,6 +98,9 @@ struct FileTable::OpenFile {
   int fd;
   FileAccess access;
   std::string host_path;
+  // The name the file was opened under, as given (UTF-8): what causes call
+  // it.
+  std::string name;
   std::int32_t record_length = 0;
   bool end_of_file = false;
   std::string pending;
@@ -126,7 +127,7 @@ const FileTable::OpenFile& FileTable::Get(int number) const {
   if (number < kFirstNumber || number > kLastNumber) {
     Fail("bad file number " + std::to_string(number));
   }
-  if (!Slot(number)) Fail(FileLabel(number) + " is not open");
+  if (!Slot(number)) Fail("file number " + std::to_string(number) + " is not open");
   return *Slot(number);
 }
 
@@ -134,20 +135,22 @@ void FileTable::OpenRecordFile(int number, const Text& name, std::int32_t record
   CheckFreeNumber(number, IsOpen(number));
   if (record_length < 1) Fail("bad record length " + std::to_string(record_length));
   const std::string path = ResolveHostPath(file_system_, name);
+  const std::string given = NameToUtf8(name);
 
   // Read-write, else write-only, else read-only: the first access granted.
   FileAccess access = FileAccess::kReadWrite;
-  int fd = OpenGranted(file_system_, path, O_RDWR | O_CREAT);
+  int fd = OpenGranted(file_system_, path, given, O_RDWR);
   if (fd < 0 && IsAccessRefused(errno)) {
     access = FileAccess::kWriteOnly;
-    fd = OpenGranted(file_system_, path, O_WRONLY | O_CREAT);
+    fd = OpenGranted(file_system_, path, given, O_WRONLY);
   }
   if (fd < 0 && IsAccessRefused(errno)) {
     access = FileAccess::kReadOnly;
-    fd = OpenGranted(file_system_, path, O_RDONLY | O_CREAT);
+    fd = OpenGranted(file_system_, path, given, O_RDONLY);
   }
-  if (fd < 0) FailWithErrno("cannot open " + path);
+  if (fd < 0) FailWithErrno(given, "cannot open it");
   AdoptRecordFile(number, fd, path, record_length, access);
+  Slot(number)->name = given;
 }
 
 void FileTable::AdoptRecordFile(int number, int fd, const std::string& path,
@@ -159,6 +162,7 @@ void FileTable::AdoptRecordFile(int number, int fd, const std::string& path,
   file->kind = OpenFile::Kind::kRecord;
   file->access = access;
   file->host_path = path;
+  file->name = path;
   file->record_length = record_length;
   file->fd = owned.Release();
   Slot(number) = std::move(file);
@@ -172,9 +176,11 @@ Text FileTable::ReadRecord(int number, std::int32_t record) {
 
 void FileTable::ReadRecord(int number, std::int32_t record, Text& text) {
   OpenFile& file = Get(number);
-  if (file.kind != OpenFile::Kind::kRecord) Fail(FileLabel(number) + " is not a record file");
-  const std::int64_t offset = SlotOffset(number, record, file.record_length);
-  if (file.access == FileAccess::kWriteOnly) Fail(FileLabel(number) + " is open for writing only");
+  if (file.kind != OpenFile::Kind::kRecord) Fail(file.name, "is not open as a record file");
+  const std::int64_t offset = SlotOffset(file.name, record, file.record_length);
+  if (file.access == FileAccess::kWriteOnly) {
+    Fail(file.name, "cannot read record " + std::to_string(record) + ": it may only be written");
+  }
 
   // The whole slot in one read; what the file lacks reads as 00h.
   const std::int64_t room = file.record_length;
@@ -183,13 +189,17 @@ void FileTable::ReadRecord(int number, std::int32_t record, Text& text) {
   SlotBuffer buffer(size);
   char* slot = buffer.data();
   const ssize_t got = file_system_.Pread(file.fd, slot, size, static_cast<off_t>(offset));
-  if (got < 0) FailWithErrno(FileLabel(number) + ": cannot read record " + std::to_string(record));
+  if (got < 0) FailWithErrno(file.name, "cannot read record " + std::to_string(record));
   const std::string_view held(slot, static_cast<std::size_t>(got));
 
   const std::int64_t length = RecordSlotLength(held);
-  if (length > room - static_cast<std::int64_t>(kLengthWordSize)) {
-    Fail(FileLabel(number) + ": record " + std::to_string(record) + " has length word " +
-         std::to_string(length));
+  const std::int64_t most = room - static_cast<std::int64_t>(kLengthWordSize);
+  if (length > most) {
+    const std::string held_at_most = std::to_string(length) + ", where a record holds at most " +
+                                     std::to_string(most) + " bytes";
+    if (record == 1)
+      Fail(file.name, "not a catalogue file: its first record's length word is " + held_at_most);
+    Fail(file.name, "record " + std::to_string(record) + "'s length word is " + held_at_most);
   }
   CheckTextLength(static_cast<std::size_t>(length));
   file.end_of_file = DecodeRecordSlot(held, static_cast<std::size_t>(length), text);
@@ -197,17 +207,21 @@ void FileTable::ReadRecord(int number, std::int32_t record, Text& text) {
 
 void FileTable::WriteRecord(int number, std::int32_t record, const Text& text) {
   OpenFile& file = Get(number);
-  if (file.kind != OpenFile::Kind::kRecord) Fail(FileLabel(number) + " is not a record file");
-  const std::int64_t offset = SlotOffset(number, record, file.record_length);
+  if (file.kind != OpenFile::Kind::kRecord) Fail(file.name, "is not open as a record file");
+  const std::int64_t offset = SlotOffset(file.name, record, file.record_length);
+  const std::string record_label = "record " + std::to_string(record);
   if (static_cast<std::int64_t>(text.size()) >
       static_cast<std::int64_t>(file.record_length) - static_cast<std::int64_t>(kLengthWordSize)) {
-    Fail(FileLabel(number) + ": record text of " + std::to_string(text.size()) +
-         " bytes does not fit a slot of " + std::to_string(file.record_length));
+    Fail(file.name, "cannot write " + record_label + ": its text of " +
+                        std::to_string(text.size()) + " bytes does not fit a slot of " +
+                        std::to_string(file.record_length));
   }
   if (text.size() > std::numeric_limits<std::uint16_t>::max()) {
-    Fail(FileLabel(number) + ": record text too long for its length word");
+    Fail(file.name, "cannot write " + record_label + ": its text is too long for a length word");
   }
-  if (file.access == FileAccess::kReadOnly) Fail(FileLabel(number) + " is open for reading only");
+  if (file.access == FileAccess::kReadOnly) {
+    Fail(file.name, "cannot write " + record_label + ": it may only be read");
+  }
 
   // The length word and the text in one write.
   SlotBuffer buffer(kLengthWordSize + text.size());
@@ -215,12 +229,13 @@ void FileTable::WriteRecord(int number, std::int32_t record, const Text& text) {
   const std::size_t total = EncodeRecordSlot(text, bytes);
   const ssize_t put = file_system_.Pwrite(file.fd, bytes, total, static_cast<off_t>(offset));
   if (put != static_cast<ssize_t>(total)) {
-    const std::string cause =
-        put < 0 ? SystemCause(FileLabel(number) + ": cannot write record " + std::to_string(record))
-                : FileLabel(number) + ": record " + std::to_string(record) + " written short (" +
-                      std::to_string(put) + " of " + std::to_string(total) + " bytes)";
+    const std::string name = file.name;
+    const std::string cause = put < 0 ? SystemCause("cannot write " + record_label)
+                                      : "cannot write " + record_label + ": only " +
+                                            std::to_string(put) + " of its " +
+                                            std::to_string(total) + " bytes were written";
     Discard(number);
-    Fail(cause);
+    Fail(name, cause);
   }
   file.end_of_file = false;
 }
@@ -230,17 +245,18 @@ std::int32_t FileTable::FileLength(int number) {
   if (file.kind == OpenFile::Kind::kText) WriteOut(number, file.pending.size());
   struct stat info;
   if (file_system_.Fstat(file.fd, &info) != 0) {
-    FailWithErrno(FileLabel(number) + ": cannot learn the length");
+    FailWithErrno(file.name, "cannot learn its length");
   }
   if (info.st_size > std::numeric_limits<std::int32_t>::max()) {
-    Fail(FileLabel(number) + ": length " + std::to_string(info.st_size) + " exceeds 32 bits");
+    Fail(file.name, "its length of " + std::to_string(info.st_size) +
+                        " bytes is beyond the 2 GB a catalogue may have");
   }
   return static_cast<std::int32_t>(info.st_size);
 }
 
 bool FileTable::EndOfFile(int number) {
   const OpenFile& file = Get(number);
-  if (file.kind != OpenFile::Kind::kRecord) Fail(FileLabel(number) + " is not a record file");
+  if (file.kind != OpenFile::Kind::kRecord) Fail(file.name, "is not open as a record file");
   return file.end_of_file;
 }
 
@@ -251,10 +267,10 @@ void FileTable::CloseFile(int number) {
   const int fd = file.fd;
   // Moved, not copied: nothing may fail between here and the release of
   // the number, not even for lack of memory.
-  const std::string path = std::move(file.host_path);
+  const std::string name = std::move(file.name);
   Slot(number).reset();
   // The descriptor is released even when close reports a failure.
-  if (file_system_.Close(fd) != 0) FailWithErrno(FileLabel(number) + ": cannot close " + path);
+  if (file_system_.Close(fd) != 0) FailWithErrno(name, "cannot close it");
 }
 
 void FileTable::CloseAll() {
@@ -273,6 +289,7 @@ void FileTable::CloseAll() {
 void FileTable::OpenTextFile(int number, const Text& name) {
   CheckFreeNumber(number, IsOpen(number));
   const std::string path = ResolveHostPath(file_system_, name);
+  const std::string given = NameToUtf8(name);
 
   // Decided before the open, which empties the file.
   struct stat target;
@@ -281,32 +298,34 @@ void FileTable::OpenTextFile(int number, const Text& name) {
       if (!Slot(other)) continue;
       struct stat open_info;
       if (file_system_.Fstat(Slot(other)->fd, &open_info) != 0) {
-        FailWithErrno(FileLabel(other) + ": cannot examine " + Slot(other)->host_path);
+        FailWithErrno(Slot(other)->name, "cannot examine it");
       }
       if (SameFile(open_info, target)) {
-        Fail("cannot open " + path + " for writing: it is open as " + FileLabel(other));
+        Fail(given,
+             "will not write to it: it is " + Slot(other)->name + ", which this run has open");
       }
     }
-    if (S_ISDIR(target.st_mode)) Fail("cannot open " + path + " for writing: it is a directory");
-    if (IsReadOnlyFile(target)) Fail("cannot open " + path + " for writing: it is read-only");
+    if (S_ISDIR(target.st_mode)) Fail(given, "cannot write to it: it is a directory");
+    if (IsReadOnlyFile(target)) Fail(given, "cannot write to it: it is read-only");
   } else if (errno != ENOENT) {
-    FailWithErrno("cannot open " + path + " for writing");
+    FailWithErrno(given, "cannot open it for writing");
   }
 
   const int fd = file_system_.Open(path, O_WRONLY | O_CREAT | O_TRUNC, kNewFileMode);
-  if (fd < 0) FailWithErrno("cannot open " + path + " for writing");
+  if (fd < 0) FailWithErrno(given, "cannot open it for writing");
 
   auto file = std::make_unique<OpenFile>();
   file->kind = OpenFile::Kind::kText;
   file->fd = fd;
   file->access = FileAccess::kWriteOnly;
   file->host_path = path;
+  file->name = given;
   Slot(number) = std::move(file);
 }
 
 void FileTable::WriteLine(int number, const Text& text) {
   OpenFile& file = Get(number);
-  if (file.kind != OpenFile::Kind::kText) Fail(FileLabel(number) + " is not a text output file");
+  if (file.kind != OpenFile::Kind::kText) Fail(file.name, "is not open as a text file");
   file.pending += text;
   file.pending += "\r\n";
   while (file.pending.size() >= kOutputBlock) WriteOut(number, kOutputBlock);
@@ -316,7 +335,7 @@ void FileTable::Sync(int number) {
   OpenFile& file = Get(number);
   if (file.kind == OpenFile::Kind::kText) WriteOut(number, file.pending.size());
   if (file_system_.Fsync(file.fd) != 0) {
-    FailWithErrno(FileLabel(number) + ": cannot flush " + file.host_path + " to disk");
+    FailWithErrno(file.name, "cannot flush it to disk");
   }
 }
 
@@ -336,11 +355,11 @@ void FileTable::WriteOut(int number, std::size_t count) {
   while (done < count) {
     const ssize_t put = file_system_.Write(file.fd, file.pending.data() + done, count - done);
     if (put <= 0) {
+      const std::string name = file.name;
       const std::string cause =
-          put < 0 ? SystemCause(FileLabel(number) + ": cannot write to " + file.host_path)
-                  : FileLabel(number) + ": nothing written to " + file.host_path;
+          put < 0 ? SystemCause("cannot write to it") : "cannot write to it: nothing was written";
       Discard(number);
-      Fail(cause);
+      Fail(name, cause);
     }
     done += static_cast<std::size_t>(put);
   }

@@ -35,19 +35,19 @@ class FileTable {
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
 
-  // Opens (creating when missing; the new file stays) the named file as
+  // Opens the named file, which must exist (nothing is ever created), as
   // record file `number` with slots of `record_length` bytes, read-write,
   // else write-only, else read-only, whichever is granted first; the
   // end-of-file indicator starts false. The same file may be open under
   // several numbers. Raises for an empty name, a wildcard, a bad or busy
-  // number, a record length below 1, or a file that cannot be opened or
-  // created.
+  // number, a record length below 1, or a file that is missing or cannot be
+  // opened. Causes about the file call it by `name` as given.
   void OpenRecordFile(int number, const Text& name, std::int32_t record_length);
 
   // Adopts the open descriptor `fd` (owned by the table from now on, also
   // when this raises) as record file `number` with slots of `record_length`
-  // bytes and access `access`, named `path`: for files the program creates
-  // itself and writes only through their first descriptor.
+  // bytes and access `access`, named `path` (in causes too): for files the
+  // program creates itself and writes only through their first descriptor.
   // Raises for a bad or busy number or a record length below 1.
   void AdoptRecordFile(int number, int fd, const std::string& path, std::int32_t record_length,
                        FileAccess access);

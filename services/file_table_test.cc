@@ -55,6 +55,7 @@ class FileTableTest : public ::testing::Test {
 
 TEST_F(FileTableTest, RecordLayout) {
   const Text text78(78, 'x');
+  Put("CAT", "");
   files_.OpenRecordFile(1, Name("CAT"), 80);
   files_.WriteRecord(1, 1, text78);
   EXPECT_EQ(Bytes("CAT"), "\x4E" + std::string(1, '\0') + text78);
@@ -149,6 +150,7 @@ TEST_F(FileTableTest, TheSlotCheckAgreesWithEveryRecordRead) {
 }
 
 TEST_F(FileTableTest, RecordNumbersOutsideTheFileRaise) {
+  Put("CAT", "");
   files_.OpenRecordFile(1, Name("CAT"), 80);
   for (std::int32_t record : {0, -1, 53687093, 2147483647}) {
     EXPECT_THROW(files_.ReadRecord(1, record), RunTimeError) << record;
@@ -160,19 +162,26 @@ TEST_F(FileTableTest, RecordNumbersOutsideTheFileRaise) {
   EXPECT_EQ(files_.FileLength(1), 0);
 }
 
-TEST_F(FileTableTest, OpeningCreatesAMissingFileAndClearsTheIndicator) {
-  files_.OpenRecordFile(1, Name("NEW.DAT"), 80);
-  EXPECT_FALSE(files_.EndOfFile(1));
-  EXPECT_EQ(files_.AccessOf(1), FileAccess::kReadWrite);
-  EXPECT_EQ(files_.HostPathOf(1), dir_ + "/NEW.DAT");
-  files_.CloseFile(1);
+// A record file is never created: a missing one raises, naming the file as
+// given, and is not made.
+TEST_F(FileTableTest, OpeningAMissingFileRaisesAndCreatesNothing) {
+  try {
+    files_.OpenRecordFile(1, Name("new.dat"), 80);
+    ADD_FAILURE() << "a missing file opened";
+  } catch (const RunTimeError& error) {
+    EXPECT_TRUE(error.names_file());
+    EXPECT_EQ(std::string(error.what()),
+              dir_ + "/new.dat: cannot open it: No such file or directory");
+  }
   EXPECT_FALSE(files_.IsOpen(1));
-  EXPECT_TRUE(Exists("NEW.DAT"));
-  EXPECT_EQ(Bytes("NEW.DAT"), "");
+  EXPECT_FALSE(Exists("new.dat"));
+  EXPECT_FALSE(Exists("NEW.DAT"));
 
   Put("EMPTY", "");
-  files_.OpenRecordFile(1, Name("EMPTY"), 80);
+  files_.OpenRecordFile(1, Name("empty"), 80);
   EXPECT_FALSE(files_.EndOfFile(1));
+  EXPECT_EQ(files_.AccessOf(1), FileAccess::kReadWrite);
+  EXPECT_EQ(files_.HostPathOf(1), dir_ + "/EMPTY");
 }
 
 TEST_F(FileTableTest, OneFileMayBeOpenAsTwoRecordFiles) {
@@ -312,6 +321,7 @@ TEST_F(FileTableTest, OperationsNeedTheRightKindOfOpenFile) {
   EXPECT_FALSE(files_.IsOpen(0));
   EXPECT_FALSE(files_.IsOpen(300));
 
+  Put("REC", "");
   files_.OpenRecordFile(1, Name("REC"), 80);
   files_.OpenTextFile(2, Name("TXT"));
   EXPECT_THROW(files_.WriteLine(1, "A"), RunTimeError);
@@ -365,6 +375,7 @@ TEST_F(FileTableTest, TextOutputGoesOutIn512ByteBlocks) {
 }
 
 TEST_F(FileTableTest, EachRecordReadOrWriteIsOneSystemCall) {
+  Put("CAT", "");
   files_.OpenRecordFile(1, Name("CAT"), 80);
   fs_.ResetCounts();
   files_.WriteRecord(1, 1, Text(78, 'a'));
@@ -379,6 +390,7 @@ TEST_F(FileTableTest, EachRecordReadOrWriteIsOneSystemCall) {
 }
 
 TEST_F(FileTableTest, AFailedRecordWriteClosesTheFileKeepingWhatWasWritten) {
+  Put("CAT", "");
   files_.OpenRecordFile(1, Name("CAT"), 80);
   files_.WriteRecord(1, 1, "FIRST");
   fs_.FailNth(FsCall::kPwrite, 1, ENOSPC);
@@ -419,6 +431,7 @@ TEST_F(FileTableTest, AFailedTextWriteClosesTheFile) {
 }
 
 TEST_F(FileTableTest, CloseAllClosesEveryFileWhenOneFails) {
+  Put("CAT", "");
   files_.OpenRecordFile(1, Name("CAT"), 80);
   files_.OpenTextFile(2, Name("LIST"));
   files_.WriteLine(2, "line");

@@ -21,15 +21,16 @@ bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
 
 // The name under which `component` is found in directory `directory` ("" is
 // the current directory, otherwise it ends in "/"); `found` tells whether
-// such an entry exists.
-std::string ResolveComponent(FileSystem& file_system, const std::string& directory,
-                             const std::string& component, bool& found) {
+// such an entry exists. Causes call the file `given`.
+std::string ResolveComponent(FileSystem& file_system, const std::string& given,
+                             const std::string& directory, const std::string& component,
+                             bool& found) {
   found = true;
   if (component.empty()) return component;
   struct stat info;
   if (file_system.Lstat(directory + component, &info) == 0) return component;
   if (errno != ENOENT) {
-    FailWithErrno("cannot look up " + directory + component);
+    FailWithErrno(given, "cannot look up " + directory + component);
   }
   auto entries = file_system.ListDirectory(directory);
   if (!entries) {
@@ -37,13 +38,15 @@ std::string ResolveComponent(FileSystem& file_system, const std::string& directo
       found = false;
       return component;
     }
-    FailWithErrno("cannot list directory " + (directory.empty() ? std::string(".") : directory));
+    FailWithErrno(
+        given, "cannot list the directory " + (directory.empty() ? std::string(".") : directory));
   }
   const std::string* match = nullptr;
   for (const std::string& entry : *entries) {
     if (!EqualIgnoringAsciiCase(entry, component)) continue;
     if (match != nullptr) {
-      Fail("ambiguous name " + directory + component + ": " + *match + " and " + entry);
+      Fail(given, "the name is ambiguous: " + directory + *match + " and " + directory + entry +
+                      " both match it ignoring case");
     }
     match = &entry;
   }
@@ -57,9 +60,12 @@ std::string ResolveComponent(FileSystem& file_system, const std::string& directo
 // Raises a RunTimeError when `name` can never name a file: it is empty,
 // holds a wildcard ("*" or "?"), or holds a 00h byte. Touches no file.
 void CheckFileName(const Text& name) {
-  if (name.empty()) Fail("empty file name");
-  if (name.find_first_of("*?") != Text::npos) Fail("wildcard in file name " + NameToUtf8(name));
-  if (name.find('\0') != Text::npos) Fail("file name holds a 00h byte");
+  if (name.empty()) Fail("an empty name names no file");
+  if (name.find_first_of("*?") != Text::npos) {
+    Fail(NameToUtf8(name), "a name holding * or ? names no file");
+  }
+  if (name.find('\0') != Text::npos)
+    Fail(NameToUtf8(name), "a name holding a 00h byte names no file");
 }
 
 }  // namespace
@@ -72,7 +78,7 @@ std::string ResolveHostPath(FileSystem& file_system, const Text& name) {
   std::string result;
   std::size_t start = 0;
   if (path[0] == '/') {
-    result = "/";
+    result.push_back('/');
     start = 1;
   }
   for (;;) {
@@ -88,13 +94,20 @@ std::string ResolveHostPath(FileSystem& file_system, const Text& name) {
   bool found = true;
   for (std::size_t i = 0; i < components.size(); ++i) {
     if (found) {
-      result += ResolveComponent(file_system, result, components[i], found);
+      result += ResolveComponent(file_system, path, result, components[i], found);
     } else {
       result += components[i];
     }
     if (i + 1 < components.size()) result += '/';
   }
   return result;
+}
+
+bool HostFileExists(FileSystem& file_system, const std::string& path, const std::string& given) {
+  struct stat info;
+  if (file_system.Stat(path, &info) == 0) return true;
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  FailWithErrno(given, "cannot look it up");
 }
 
 std::string BaseNameOf(const std::string& path) {

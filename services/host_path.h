@@ -3,8 +3,8 @@
 // by a DOS user (and the upper-cased command tail) are not. Each directory of
 // a path and its final name are resolved as such a user expects: the exact
 // name when it exists, otherwise the one entry of its directory that matches
-// ignoring the case of a-z, otherwise the name as given (so a new file is
-// created under it). The base name and the directory of a host path are
+// ignoring the case of a-z, otherwise the name as given (under which a new
+// file can be created). The base name and the directory of a host path are
 // taken apart here too.
 #ifndef QUIVSORT_SERVICES_HOST_PATH_H_
 #define QUIVSORT_SERVICES_HOST_PATH_H_
@@ -24,6 +24,12 @@ namespace quiv {
 // component ignoring case (an ambiguous name), and when looking a name up
 // fails for any reason other than its absence.
 std::string ResolveHostPath(FileSystem& file_system, const Text& name);
+
+// Whether the host path `path` (of the file called `given` in causes) leads
+// to a file: false when it, a directory on it or the target of a symbolic
+// link at it does not exist. Raises when that cannot be told (a directory
+// that may not be searched, for one).
+bool HostFileExists(FileSystem& file_system, const std::string& path, const std::string& given);
 
 // The last component of `path`: what follows its last "/", all of it when
 // there is none.

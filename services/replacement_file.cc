@@ -41,18 +41,18 @@ std::string FollowLinks(FileSystem& file_system, std::string path) {
     struct stat info;
     if (file_system.Lstat(path, &info) != 0) {
       if (errno == ENOENT) return path;
-      FailWithErrno("cannot examine " + path);
+      FailWithErrno(path, "cannot examine it");
     }
     if (!S_ISLNK(info.st_mode)) return path;
     std::optional<std::string> link = file_system.ReadLink(path);
-    if (!link) FailWithErrno("cannot read the link " + path);
+    if (!link) FailWithErrno(path, "cannot read the symbolic link");
     if (!link->empty() && (*link)[0] == '/') {
       path = *link;
     } else {
       path = DirectoryOf(path) + "/" + *link;
     }
   }
-  Fail("too many symbolic links at " + path);
+  Fail(path, "too many symbolic links lead on from it");
 }
 
 // Flushes directory `directory` to disk; returns 0 or the errno of the
@@ -96,12 +96,12 @@ ReplacementFile::ReplacementFile(FileSystem& file_system, const std::string& tar
       if (errno == EEXIST) continue;
       const int saved = errno;
       path_.clear();
-      Fail("cannot create a new file beside " + target_ + ": " + std::strerror(saved));
+      Fail(target_, std::string("cannot create a new file beside it: ") + std::strerror(saved));
     }
     fd_ = fd;
     created_ = true;
     if (!SetFileToRemoveOnSignal(slot_, path_.c_str())) {
-      Fail("path of the new file too long: " + path_);
+      Fail(target_, "the path of a new file beside it is too long");
     }
     if (options.keep_owner) {
       // Owner and group where this user may give them; a group alone where
@@ -111,7 +111,7 @@ ReplacementFile::ReplacementFile(FileSystem& file_system, const std::string& tar
       }
     }
     if (file_system_.Fchmod(fd_, options.mode) != 0) {
-      FailWithErrno("cannot set the permissions of the new file beside " + target_);
+      FailWithErrno(target_, "cannot set the permissions of the new file beside it");
     }
     // The program's own reads of what it wrote (checks, the rewrite's
     // records) leave the access time alone: each would otherwise cost a
@@ -121,7 +121,7 @@ ReplacementFile::ReplacementFile(FileSystem& file_system, const std::string& tar
     return;
   }
   path_.clear();
-  Fail("no free name for a new file beside " + target_);
+  Fail(target_, "no free name is left for a new file beside it");
 }
 
 void ReplacementFile::Abandon() {
@@ -137,7 +137,7 @@ ReplacementFile::~ReplacementFile() { Abandon(); }
 
 void ReplacementFile::Sync() {
   if (file_system_.Fsync(fd_) != 0) {
-    FailWithErrno("cannot flush " + path_ + " to disk");
+    FailWithErrno(target_, "cannot flush its new file to disk");
   }
 }
 
@@ -147,17 +147,17 @@ void ReplacementFile::CheckReplaceable() {
   struct stat target;
   if (file_system_.Lstat(target_, &target) != 0) {
     if (errno == ENOENT) return;
-    FailWithErrno("cannot examine " + target_);
+    FailWithErrno(target_, "cannot examine it");
   }
-  if (S_ISDIR(target.st_mode)) Fail("cannot replace " + target_ + ": it is a directory");
+  if (S_ISDIR(target.st_mode)) Fail(target_, "cannot be replaced: it is a directory");
   struct stat directory;
   if (file_system_.Stat(directory_, &directory) != 0) {
-    FailWithErrno("cannot examine " + directory_);
+    FailWithErrno(directory_, "cannot examine the directory");
   }
   const uid_t user = ::geteuid();
   if ((directory.st_mode & S_ISVTX) && user != 0 && target.st_uid != user &&
       directory.st_uid != user) {
-    Fail("cannot replace " + target_ + ": another user's file in a shared directory");
+    Fail(target_, "cannot be replaced: it is another user's file in a shared directory");
   }
 }
 
@@ -168,7 +168,7 @@ void ReplacementFile::Close() {
   // A file system that reports a lost write only at the close must not get
   // its file put in place.
   if (file_system_.Close(fd) != 0) {
-    FailWithErrno("cannot close " + path_);
+    FailWithErrno(target_, "cannot close its new file");
   }
 }
 
@@ -183,11 +183,11 @@ bool ReplacementFile::TakeName() noexcept {
 void ReplacementFile::Commit(bool flush_directory) {
   Close();
   if (!TakeName()) {
-    FailWithErrno("cannot put the new file in place of " + target_);
+    FailWithErrno(target_, "cannot put the new file in its place");
   }
   if (!flush_directory) return;
   if (const int error = FlushDirectory(file_system_, directory_)) {
-    Fail("cannot flush the directory " + directory_ + ": " + std::strerror(error));
+    Fail(directory_, std::string("cannot flush the directory to disk: ") + std::strerror(error));
   }
 }
 

@@ -9,4 +9,8 @@ std::string SystemCause(const std::string& what) { return what + ": " + std::str
 
 void FailWithErrno(const std::string& what) { Fail(SystemCause(what)); }
 
+void FailWithErrno(const std::string& name, const std::string& what) {
+  Fail(name, SystemCause(what));
+}
+
 }  // namespace quiv

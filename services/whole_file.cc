@@ -21,7 +21,7 @@ bool FileHolds(FileSystem& file_system, int fd, std::string_view bytes, const st
   std::size_t done = 0;
   for (;;) {
     const ssize_t got = file_system.Pread(fd, block.data(), block.size(), static_cast<off_t>(done));
-    if (got < 0) FailWithErrno("cannot read " + what);
+    if (got < 0) FailWithErrno(what, "cannot read it");
     const auto have = static_cast<std::size_t>(got);
     if (have > bytes.size() - done) return false;
     if (std::memcmp(block.data(), bytes.data() + done, have) != 0) return false;
@@ -34,8 +34,8 @@ void WriteWholeAt(FileSystem& file_system, int fd, std::string_view bytes, off_t
                   const std::string& what) {
   while (!bytes.empty()) {
     const ssize_t put = file_system.Pwrite(fd, bytes.data(), bytes.size(), offset);
-    if (put < 0) FailWithErrno("cannot write " + what);
-    if (put == 0) Fail("cannot write " + what + ": nothing written");
+    if (put < 0) FailWithErrno(what, "cannot write to it");
+    if (put == 0) Fail(what, "cannot write to it: nothing was written");
     bytes.remove_prefix(static_cast<std::size_t>(put));
     offset += put;
   }

@@ -1,6 +1,6 @@
 // Whole-file transfers through a descriptor: comparing an open file with a
 // block of bytes, and writing a block of bytes at an offset in full. Both
-// retry short transfers and raise a RunTimeError, naming `what`, for a
+// retry short transfers and raise a RunTimeError about the file `what`, for a
 // failed one. (A whole file is read into memory by FileSnapshot.)
 #ifndef QUIVSORT_SERVICES_WHOLE_FILE_H_
 #define QUIVSORT_SERVICES_WHOLE_FILE_H_

@@ -183,7 +183,8 @@ TEST_F(HostileStreamsTest, ClosedStandardDescriptorsReachNoFileOfTheRun) {
     const RunResult sort = SortWith(c.streams, c.what);
     EXPECT_EQ(sort.exit_code, c.sort_exit);
     if (c.streams.err == Stream::kPipe && c.sort_exit == 1) {
-      EXPECT_EQ(sort.err, "quivsort: cannot write the screen: Bad file descriptor\n");
+      EXPECT_EQ(sort.err,
+                "quivsort: standard output: cannot write the screen: Bad file descriptor\n");
     }
 
     // An empty listing name (or no input at all) fails the listing run; the
@@ -216,7 +217,7 @@ TEST_F(HostileStreamsTest, AScreenThatCannotBeWrittenIsAFailure) {
     SCOPED_TRACE(c.what);
     const Streams streams{Stream::kPipe, c.out, Stream::kPipe};
     const std::string screen_line =
-        std::string("quivsort: cannot write the screen: ") + c.cause + "\n";
+        std::string("quivsort: standard output: cannot write the screen: ") + c.cause + "\n";
 
     const RunResult sort = SortWith(streams, c.what);
     EXPECT_EQ(sort.exit_code, 1);
@@ -237,7 +238,8 @@ TEST_F(HostileStreamsTest, AScreenThatCannotBeWrittenIsAFailure) {
       ScratchDir dir;
       const RunResult text = RunWith({option}, dir.path(), "", streams);
       EXPECT_EQ(text.exit_code, 1) << option;
-      EXPECT_EQ(text.err.rfind("quivsort: cannot write the ", 0), 0u) << option << ": " << text.err;
+      EXPECT_EQ(text.err.rfind("quivsort: standard output: cannot write the ", 0), 0u)
+          << option << ": " << text.err;
       EXPECT_NE(text.err.find(c.cause), std::string::npos) << option << ": " << text.err;
       EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << option;
     }

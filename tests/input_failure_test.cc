@@ -47,7 +47,8 @@ TEST(InputFailureTest, UnreadableStandardInputAtThePromptIsAnError) {
     const RunResult run = RunWithInput(QUIV_PROGRAM, {"cat.dat", kListing}, dir.path(), "", input);
     ::close(input);
     EXPECT_EQ(run.exit_code, 1) << c.what << "\n" << run.out << run.err;
-    EXPECT_NE(run.err.find("cannot read standard input"), std::string::npos) << c.what << run.err;
+    EXPECT_NE(run.err.find("quivsort: standard input: cannot read it"), std::string::npos)
+        << c.what << run.err;
     EXPECT_NE(run.out.find("could not function"), std::string::npos) << c.what << run.out;
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"cat.dat"}) << c.what;
     EXPECT_EQ(ReadFile(dir / "cat.dat"), catalogue) << c.what;
@@ -68,7 +69,7 @@ TEST(InputFailureTest, EndOfPipedInputIsStillEnter) {
   WriteFile(empty_dir / "cat.dat", ListableCatalogue());
   const RunResult empty = RunQuivsort({"cat.dat", kListing}, empty_dir.path(), "");
   EXPECT_EQ(empty.exit_code, 1) << empty.out << empty.err;
-  EXPECT_NE(empty.err.find("empty file name"), std::string::npos) << empty.err;
+  EXPECT_NE(empty.err.find("an empty name names no file"), std::string::npos) << empty.err;
   EXPECT_EQ(Names(empty_dir.path()), std::vector<std::string>{"cat.dat"});
 }
 

@@ -36,7 +36,7 @@ TEST(ProgramTest, HelpAndVersionTouchNoScreen) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
-TEST(ProgramTest, MissingFileIsCreatedEmptyAndReportedNotFound) {
+TEST(ProgramTest, MissingFileIsReportedNotFoundAndNotCreated) {
   ScratchDir dir;
   RunResult run = RunQuivsort({"volmark.dat"}, dir.path());
   EXPECT_EQ(run.out,
@@ -46,8 +46,9 @@ TEST(ProgramTest, MissingFileIsCreatedEmptyAndReportedNotFound) {
             "Run NEWFMT.EXE to update an old VOLMARK to the new format, or\n"
             "Run QUIV to create new files...\n");
   EXPECT_EQ(run.exit_code, 2);
-  ASSERT_TRUE(std::filesystem::exists(dir / "VOLMARK.DAT"));
-  EXPECT_EQ(std::filesystem::file_size(dir / "VOLMARK.DAT"), 0u);
+  EXPECT_EQ(run.err,
+            "quivsort: volmark.dat: not found: there is no such file (nothing was created)\n");
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{});
 }
 
 TEST(ProgramTest, EmptyAndUnmarkedFilesAreNotCatalogues) {
@@ -96,13 +97,18 @@ TEST(ProgramTest, TooShortFileWaitsForAKeyAndNamesTheFunction) {
   }
 }
 
-TEST(ProgramTest, LongNameIsCutToElevenCharacters) {
+// A first argument holding a blank is a DOS command line in one argument:
+// its name is the first 11 characters, upper-cased.
+TEST(ProgramTest, NameInADosCommandLineIsCutToElevenCharacters) {
   ScratchDir dir;
-  RunResult run = RunQuivsort({"abcdefgh.xyz"}, dir.path());
+  const std::string unmarked = Catalogue(std::vector<std::string>(10, std::string(78, 'x')));
+  WriteFile(dir / "ABCDEFGH.XY", unmarked);
+  RunResult run = RunQuivsort({"abcdefgh.xyz x"}, dir.path());
   EXPECT_EQ(run.exit_code, 2);
-  EXPECT_NE(run.out.find("Processing: ABCDEFGH.XYZ\n"), std::string::npos);
-  EXPECT_TRUE(std::filesystem::exists(dir / "ABCDEFGH.XY"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "ABCDEFGH.XYZ"));
+  EXPECT_NE(run.out.find("Processing: ABCDEFGH.XYZ X\n"), std::string::npos);
+  EXPECT_EQ(run.err.rfind("quivsort: ABCDEFGH.XY: not a catalogue file: ", 0), 0u) << run.err;
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"ABCDEFGH.XY"});
+  EXPECT_EQ(ReadFile(dir / "ABCDEFGH.XY"), unmarked);
 }
 
 TEST(ProgramTest, EmptyCommandLineEndsInTheErrorHandler) {
@@ -149,12 +155,13 @@ TEST(ProgramTest, PipedInputAnswersTheListingPrompt) {
 
 TEST(ProgramTest, NameAndMarkerInOneShortArgumentMakeOneFileName) {
   // The first 11 characters of the tail are the file name, whatever they
-  // hold: here the marker too, so the catalogue named is a new empty file.
+  // hold: here the marker too, so the catalogue named is not found.
   ScratchDir dir;
   WriteFile(dir / "A.DAT", Catalogue(std::vector<std::string>(10, Header())));
   RunResult run = RunQuivsort({"a.dat \u2591-\u2591"}, dir.path());
   EXPECT_EQ(run.exit_code, 2);
-  EXPECT_TRUE(std::filesystem::exists(dir / "A.DAT \u2591-\u2591"));
+  EXPECT_EQ(run.err.rfind("quivsort: A.DAT \u2591-\u2591: not found", 0), 0u) << run.err;
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"A.DAT"});
 }
 
 TEST(ProgramTest, SortRunWithoutATerminal) {

@@ -1,7 +1,7 @@
 // The two jobs on a real terminal: each test runs the program in a tmux pane
 // of its own (80 x 25 unless said otherwise), types with send-keys and reads
 // the final screen back cell by cell, text and foreground colours, with the
-// cursor where the program left it.
+// cursor on a fresh line below it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -39,8 +39,7 @@ using Screen = std::vector<Row>;
 
 // clang-format off
 // The final screen of a RAM sort run of VOLMARK.DAT with 30 data records of
-// 78 characters (31 slots: 32 records estimated), none deleted. The cursor
-// ends right of the last meter cell, row 9 column 53.
+// 78 characters (31 slots: 32 records estimated), none deleted.
 const Screen kSortScreen = {
     {"QUIV 7.5e Sorting module",
      "aaaaaaaaaaaaaaaaaaaaaaaa"},
@@ -77,7 +76,7 @@ const Screen kSortScreen = {
 
 // The final screen of a listing of CAT.DAT with 12 data records, answered
 // list.txt: row 10 holds the last record listed (40 characters) over the
-// tail of the one before it. The cursor ends right of it, row 10 column 41.
+// tail of the one before it.
 const Screen kListingScreen = {
     {"QUIV 7.5e Sorting module",
      "aaaaaaaaaaaaaaaaaaaaaaaa"},
@@ -120,8 +119,7 @@ const Screen kListingScreen = {
 
 // The listing of the same catalogue ended by an Esc typed before the program
 // started: the loader sees it after the first record, before any meter
-// update and before the prompt. The cursor stays below the second rule, row
-// 12 column 1.
+// update and before the prompt.
 const Screen kEndedWhileLoadingScreen = {
     {"QUIV 7.5e Sorting module",
      "aaaaaaaaaaaaaaaaaaaaaaaa"},
@@ -162,7 +160,6 @@ const Screen kEndedWhileLoadingScreen = {
 
 // A listing of a catalogue whose record 2 begins with a blank: no entry, no
 // sorting line, so the prompt starts right of the meter and wraps onto row 6.
-// The cursor ends on row 7, column 1, where Enter left it.
 const Screen kNoEntryScreen = {
     {"QUIV 7.5e Sorting module",
      "aaaaaaaaaaaaaaaaaaaaaaaa"},
@@ -221,8 +218,10 @@ std::vector<std::string> Texts(const Screen& screen) {
 
 // Waits until the pane shows the texts of `screen` (the program's last output
 // may still be on its way through tmux), then checks every row's text, the
-// colour of every non-blank cell, and the cursor at `row`, `column`.
-void ExpectScreen(const Tmux& tmux, const Screen& screen, int row, int column) {
+// colour of every non-blank cell, and the cursor at the start of the row
+// below the last one that shows anything, where the shell's prompt covers
+// nothing.
+void ExpectScreen(const Tmux& tmux, const Screen& screen) {
   WaitUntil([&] { return tmux.CaptureLines() == Texts(screen); }, 3000ms);
   const std::vector<std::string> lines = tmux.CaptureLines();
   ASSERT_EQ(lines.size(), screen.size()) << tmux.Capture();
@@ -246,8 +245,9 @@ void ExpectScreen(const Tmux& tmux, const Screen& screen, int row, int column) {
     }
     EXPECT_EQ(shown, expected) << "colours of row " << r + 1;
   }
-  EXPECT_EQ(tmux.Format("#{cursor_x},#{cursor_y}"),
-            std::to_string(column - 1) + "," + std::to_string(row - 1));
+  std::size_t below = screen.size();
+  while (below > 0 && screen[below - 1].text.empty()) --below;
+  EXPECT_EQ(tmux.Format("#{cursor_x},#{cursor_y}"), "0," + std::to_string(below));
 }
 
 class RunsOnTerminalTest : public ::testing::Test {
@@ -310,7 +310,7 @@ TEST_F(RunsOnTerminalTest, SortRunLeavesItsFinalScreenCellForCell) {
   WriteCatalogue("volmark.dat", ThirtyRecords());
   Start("volmark.dat");
   ASSERT_EQ(ExitStatus(), "0") << tmux_->Capture();
-  ExpectScreen(*tmux_, kSortScreen, 9, 53);
+  ExpectScreen(*tmux_, kSortScreen);
   EXPECT_EQ(Read("volmark.bak").size(), 31u * 80);
 }
 
@@ -321,7 +321,7 @@ TEST_F(RunsOnTerminalTest, SortRunOnTwentyFourRowsShowsRowsOneToTwentyFour) {
   Start("volmark.dat", 80, 24);
   ASSERT_EQ(ExitStatus(), "0") << tmux_->Capture();
   EXPECT_EQ(tmux_->Format("#{pane_width}x#{pane_height}"), "80x24");
-  ExpectScreen(*tmux_, Screen(kSortScreen.begin(), kSortScreen.begin() + 24), 9, 53);
+  ExpectScreen(*tmux_, Screen(kSortScreen.begin(), kSortScreen.begin() + 24));
 }
 
 struct DeletedCase {
@@ -354,7 +354,7 @@ TEST_P(DeleteReportTest, ReportShowsInTheColourInEffect) {
                     "\xE2\x96\x92\xE2\x96\x92\xE2\x96\x92" + std::string(16, '.'),
                 std::string(78, deleted.colour)};
   screen[17] = {"Total records deleted:  1", std::string(25, deleted.colour)};
-  ExpectScreen(*tmux_, screen, 9, 53);
+  ExpectScreen(*tmux_, screen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Position, DeleteReportTest,
@@ -393,7 +393,7 @@ TEST_F(RunsOnTerminalTest, ListingRunLeavesItsFinalScreenCellForCell) {
   tmux_->SendKeys({"-l", "list.txt"});
   tmux_->SendKeys({"Enter"});
   ASSERT_EQ(ExitStatus(), "0") << tmux_->Capture();
-  ExpectScreen(*tmux_, kListingScreen, 10, 41);
+  ExpectScreen(*tmux_, kListingScreen);
 
   std::string listing;
   for (int band_order : {8, 4, 12, 1, 10, 7, 2, 11, 5})
@@ -411,7 +411,7 @@ TEST_F(RunsOnTerminalTest, EscTypedRightAfterTheNameLeavesAnEmptyListing) {
   ASSERT_EQ(ExitStatus(), "0") << tmux_->Capture();
   Screen screen = kListingScreen;
   screen[9] = {"", ""};
-  ExpectScreen(*tmux_, screen, 7, 1);
+  ExpectScreen(*tmux_, screen);
   EXPECT_EQ(FilesLeft(), (std::set<std::string>{"cat.dat", "list.txt", "rc"}));
   EXPECT_EQ(Read("list.txt"), "");
 }
@@ -428,7 +428,7 @@ TEST_F(RunsOnTerminalTest, EscTypedAheadEndsTheListingWhileLoading) {
   ASSERT_TRUE(tmux_->WaitForText("^[")) << tmux_->Capture();
   files::WriteFile((scratch_ / "go").string(), "");
   ASSERT_EQ(ExitStatus(), "0") << tmux_->Capture();
-  ExpectScreen(*tmux_, kEndedWhileLoadingScreen, 12, 1);
+  ExpectScreen(*tmux_, kEndedWhileLoadingScreen);
   EXPECT_EQ(FilesLeft(), (std::set<std::string>{"cat.dat", "go", "rc"}));
 }
 
@@ -477,7 +477,7 @@ TEST_F(RunsOnTerminalTest, ListingWithNoEntryPromptsRightOfTheMeterAndWraps) {
   tmux_->SendKeys({"-l", "list.txt"});
   tmux_->SendKeys({"Enter"});
   ASSERT_EQ(ExitStatus(), "0") << tmux_->Capture();
-  ExpectScreen(*tmux_, kNoEntryScreen, 7, 1);
+  ExpectScreen(*tmux_, kNoEntryScreen);
   EXPECT_EQ(FilesLeft(), (std::set<std::string>{"cat.dat", "list.txt", "rc"}));
   EXPECT_EQ(Read("list.txt"), "");
 }
