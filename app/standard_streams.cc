@@ -16,6 +16,9 @@ namespace {
 
 // Room for a cause line that names a path of the longest kind.
 constexpr std::size_t kCauseLineSize = 8192;
+// The control bytes: those below the first printable one, and DEL.
+constexpr unsigned char kFirstPrintable = 0x20;
+constexpr char kDel = 0x7F;
 
 }  // namespace
 
@@ -28,7 +31,7 @@ void WriteCauseLine(int fd, const char* what, int error) {
   }
   // One line whatever a name in it holds: a control byte shows as "?".
   for (char* at = line; *at != '\0'; ++at) {
-    if (static_cast<unsigned char>(*at) < 0x20 || *at == 0x7F) *at = '?';
+    if (static_cast<unsigned char>(*at) < kFirstPrintable || *at == kDel) *at = '?';
   }
   std::strncat(line, "\n", sizeof line - std::strlen(line) - 1);
   WriteFully(fd, line);
