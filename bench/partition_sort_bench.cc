@@ -19,6 +19,7 @@
 #include "index/index_table.h"
 #include "index/key_order.h"
 #include "index/partition_sort.h"
+#include "tests/support/counted_sort.h"
 #include "tests/support/key_shapes.h"
 
 namespace quiv {

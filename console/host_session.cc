@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 
 #include "console/write_fully.h"
+#include "services/ending_signals.h"
 
 namespace quiv {
 
@@ -30,64 +30,12 @@ struct HeldHost {
 
   volatile std::sig_atomic_t output_fd = -1;
 
-  struct Removal {
-    volatile std::sig_atomic_t armed = 0;
-    char path[kMaxRemovalPathLength + 1] = {};
-  };
-  Removal removals[kRemovalSlots];
-
   volatile std::sig_atomic_t redraw_requested = 0;
-
-  // Where the fault handlers run: a fault from a stack that could not grow
-  // (memory ran out) must still restore the terminal and remove the files.
-  alignas(16) char fault_stack[64 * 1024];
 };
 
 HeldHost held;
 
 constexpr char kOutputReset[] = "\x1b[0m\x1b[?7h\x1b[?25h";
-
-// The signals whose default action ends the program and that come from
-// outside the program's own instructions. SIGPIPE and SIGXFSZ are left out:
-// they are ignored (see InstallSignalHandling). SIGABRT is here because
-// abort() unblocks it itself, while a SIGABRT sent from outside must wait
-// like the others.
-constexpr int kAsynchronousEndingSignals[] = {
-    SIGINT,    SIGTERM, SIGHUP,    SIGQUIT, SIGABRT, SIGUSR1,
-    SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGLOST
-    SIGLOST,
-#endif
-#ifdef SIGEMT
-    SIGEMT,
-#endif
-};
-
-// The faults of the program's own instructions: they cannot be held back or
-// ignored (the instruction would fault again), so they are always handled
-// and then passed on with their default action.
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
-
-template <typename Action>
-void ForEachAsynchronousEndingSignal(Action action) {
-  for (int signal_number : kAsynchronousEndingSignals) action(signal_number);
-  // The real-time signals that the C library leaves to programs.
-  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
-    action(signal_number);
-}
-
-sigset_t AsynchronousEndingSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  ForEachAsynchronousEndingSignal([&set](int signal_number) { sigaddset(&set, signal_number); });
-  return set;
-}
 
 sigset_t NoSignals() {
   sigset_t set;
@@ -107,20 +55,6 @@ void Unblock(int signal_number) {
   sigemptyset(&set);
   sigaddset(&set, signal_number);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
-}
-
-void OnEndingSignal(int signal_number) {
-  const int saved_errno = errno;
-  GiveTerminalBack();
-  for (const HeldHost::Removal& removal : held.removals) {
-    if (removal.armed) ::unlink(removal.path);
-  }
-  ::signal(signal_number, SIG_DFL);
-  Unblock(signal_number);
-  ::raise(signal_number);
-  // A fault (SIGSEGV, SIGBUS, ...) comes back here only to return to the
-  // faulting instruction, which now meets the default action.
-  errno = saved_errno;
 }
 
 void Install(int signal_number, void (*handler)(int), int flags, const sigset_t& mask) {
@@ -180,21 +114,10 @@ void InstallSignalHandling() {
   held.installed = 1;
   // A way out past the program's own end (exit() from anywhere) restores too.
   std::atexit(RestoreTerminal);
-  // While one ending signal is handled, the others wait: the handler is not
-  // cut short before the terminal is back and the new files are gone.
-  const sigset_t ending = AsynchronousEndingSignals();
-  ForEachAsynchronousEndingSignal([&ending](int signal_number) {
-    InstallUnlessIgnored(signal_number, OnEndingSignal, 0, ending);
-  });
-  stack_t fault_stack{};
-  fault_stack.ss_sp = held.fault_stack;
-  fault_stack.ss_size = sizeof held.fault_stack;
-  const int on_stack = ::sigaltstack(&fault_stack, nullptr) == 0 ? SA_ONSTACK : 0;
-  for (int signal_number : kFaultSignals) Install(signal_number, OnEndingSignal, on_stack, ending);
-  // A write to a pipe whose reader is gone, or past the file size limit,
-  // would end the program with the terminal raw and a new file left behind;
-  // ignored, the write fails instead and the failure takes its ordinary way.
-  for (int signal_number : {SIGPIPE, SIGXFSZ}) ::signal(signal_number, SIG_IGN);
+  // A signal that ends the program gives the terminal back before anything
+  // else.
+  SetEndingHook(GiveTerminalBack);
+  InstallEndingSignalHandling();
   InstallUnlessIgnored(SIGTSTP, OnStop, SA_RESTART);
   Install(SIGCONT, OnContinue, SA_RESTART, NoSignals());
   Install(SIGWINCH, OnResize, SA_RESTART, NoSignals());
@@ -242,33 +165,5 @@ bool TakeRedrawRequest() {
   held.redraw_requested = 0;
   return true;
 }
-
-bool SetFileToRemoveOnSignal(RemovalSlot slot, const char* path) {
-  HeldHost::Removal& removal = held.removals[static_cast<int>(slot)];
-  removal.armed = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  const std::size_t length = std::strlen(path);
-  if (length > kMaxRemovalPathLength) return false;
-  std::memcpy(removal.path, path, length + 1);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  removal.armed = 1;
-  return true;
-}
-
-void ClearFileToRemoveOnSignal(RemovalSlot slot) {
-  held.removals[static_cast<int>(slot)].armed = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-}
-
-EndingSignalsHeld::EndingSignalsHeld() {
-  // The fault signals too: sent from outside with kill, they would
-  // otherwise fall between a file and its naming for removal. A real fault
-  // in the few calls held is delivered by the kernel all the same.
-  sigset_t ending = AsynchronousEndingSignals();
-  for (int signal_number : kFaultSignals) sigaddset(&ending, signal_number);
-  sigprocmask(SIG_BLOCK, &ending, &previous_);
-}
-
-EndingSignalsHeld::~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 }  // namespace quiv

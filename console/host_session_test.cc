@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "services/ending_signals.h"
+
 namespace quiv {
 namespace {
 
@@ -57,13 +59,6 @@ std::vector<int> EndingSignals() {
                               SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGSTKFLT, SIGPWR};
   for (int real_time = SIGRTMIN; real_time <= SIGRTMAX; ++real_time) signals.push_back(real_time);
   for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) signals.push_back(fault);
-  return signals;
-}
-constexpr std::size_t kFaults = 6;
-
-std::vector<int> AsynchronousEndingSignals() {
-  std::vector<int> signals = EndingSignals();
-  signals.resize(signals.size() - kFaults);
   return signals;
 }
 
@@ -133,29 +128,6 @@ TEST(HostSessionTest, RealFaultRestoresRemovesAndEndsByTheFault) {
   EXPECT_EQ(terminal.Settings(), before);
 }
 
-TEST(HostSessionTest, BrokenPipeAndFileSizeLimitMakeTheWriteFail) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    InstallSignalHandling();
-    ::raise(SIGPIPE);
-    ::raise(SIGXFSZ);
-    int ends[2];
-    if (::pipe(ends) != 0) ::_exit(10);
-    ::close(ends[0]);
-    if (::write(ends[1], "x", 1) != -1 || errno != EPIPE) ::_exit(11);
-    const rlimit small{1, 1};
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const std::string path = ScratchFile("size_limit");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
-    const bool too_big = ::write(fd, "xy", 2) == 1 && ::write(fd, "y", 1) == -1 && errno == EFBIG;
-    ::unlink(path.c_str());
-    ::_exit(too_big ? 0 : 12);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-}
-
 TEST(HostSessionTest, ClearedFileStaysAndOrderlyRestoreGivesSettingsBack) {
   PseudoTerminal terminal;
   ASSERT_GE(terminal.terminal, 0);
@@ -178,57 +150,6 @@ TEST(HostSessionTest, ClearedFileStaysAndOrderlyRestoreGivesSettingsBack) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(Exists(path));  // no signal: the file is the program's business
   ::unlink(path.c_str());
-}
-
-TEST(HostSessionTest, SignalIgnoredAtStartStaysIgnored) {
-  for (int signal_number : AsynchronousEndingSignals()) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::signal(signal_number, SIG_IGN);
-      InstallSignalHandling();
-      ::raise(signal_number);
-      ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "signal " << signal_number << " status " << status;
-  }
-}
-
-// Held back, a signal waits; when the hold ends it is delivered and the
-// named file goes. The faults are held too when they are sent from outside,
-// so that none falls between a file and its naming for removal.
-TEST(HostSessionTest, HeldSignalWaitsUntilTheHoldEnds) {
-  for (int signal_number : EndingSignals()) {
-    const std::string path = ScratchFile("held");
-    const pid_t child = ::fork();
-    if (child == 0) {
-      const rlimit no_core{0, 0};
-      ::setrlimit(RLIMIT_CORE, &no_core);
-      InstallSignalHandling();
-      {
-        EndingSignalsHeld held;
-        if (!SetFileToRemoveOnSignal(RemovalSlot::kCatalogue, path.c_str())) ::_exit(10);
-        ::kill(::getpid(), signal_number);
-        if (!Exists(path)) ::_exit(11);
-      }
-      ::_exit(12);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
-        << "signal " << signal_number << " status " << status;
-    EXPECT_FALSE(Exists(path)) << "signal " << signal_number;
-  }
-}
-
-TEST(HostSessionTest, RemovalPathLongerThanTheBufferIsRefused) {
-  const std::string too_long(kMaxRemovalPathLength + 1, 'a');
-  EXPECT_FALSE(SetFileToRemoveOnSignal(RemovalSlot::kBackup, too_long.c_str()));
-  EXPECT_TRUE(SetFileToRemoveOnSignal(RemovalSlot::kBackup,
-                                      std::string(kMaxRemovalPathLength, 'a').c_str()));
-  ClearFileToRemoveOnSignal(RemovalSlot::kBackup);
 }
 
 }  // namespace

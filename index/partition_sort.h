@@ -12,16 +12,9 @@
 // nothing, moves whole entries, reads only key bytes (where they lie) and
 // writes only entries 0 to count and the bound stack.
 //
-// It gets there without the work that the steps spend on repeated keys.
-// A part whose keys are all equal gets the exchanges and bound-stack writes
-// that the steps make on it, without the scans. For the program's tables
-// (14-byte entries, 12- or 3-byte keys), a part whose partitions turn badly
-// unbalanced is sorted on labels that stand for its keys (equal for equal
-// keys, in their order): the steps run on the labels in a fixed room of the
-// sort's own, on the stack (for up to 4500 entries, the index table's
-// capacity; about 85 KB), with scans that pass whole blocks of labels at
-// once, and the entries are then moved once to where the steps put them and
-// entry 0 set to what the exchanges would have left there.
+// The steps themselves are partition_steps.h, the definition that the
+// faster rooms of the sort reproduce; sort_driver.h says which room takes
+// which part of the program's tables.
 #ifndef QUIVSORT_INDEX_PARTITION_SORT_H_
 #define QUIVSORT_INDEX_PARTITION_SORT_H_
 
@@ -35,25 +28,6 @@ namespace quiv {
 // word 0 is never written and level k is word k; a sort of count entries
 // reaches at most level count - 1 (when all keys are equal).
 constexpr std::size_t BoundStackWords(std::uint16_t count) { return count; }
-
-// What one sort did, as the sort ran it (the counted and the uncounted sort
-// are one code):
-//   comparisons: comparisons of one key with another, whether by a scan, in
-//     a part of two, to find a part of equal keys, or to label keys. A scan
-//     looks at keys a block at a time and counts every key that it looks at,
-//     which may include keys beyond the place where the scans meet.
-//   exchanges: the exchanges of two different positions that the steps make;
-//     the same whichever way the sort makes them.
-//   label_tests: where a part is sorted on labels, its tests of labels: one
-//     per label tested alone, one per four labels tested together, one per
-//     summary of a block or span of labels consulted.
-//   labelled: entries given a label (each time their part is labelled).
-struct SortTally {
-  std::uint64_t comparisons = 0;
-  std::uint64_t exchanges = 0;
-  std::uint64_t label_tests = 0;
-  std::uint64_t labelled = 0;
-};
 
 // Sorts entries 1 to `count` of the table in `table_block`.
 //   entry_size (E): bytes per entry; an exchange moves E bytes per entry.
@@ -80,12 +54,6 @@ struct SortTally {
 void PartitionSort(std::uint16_t entry_size, std::uint16_t key_start, std::uint16_t key_length,
                    std::span<std::uint16_t> bound_stack, std::span<std::uint8_t> table_block,
                    std::uint16_t start_of_entry1, std::uint16_t count);
-
-// The same sort, adding what it did to `tally` (for tests and measurements;
-// the form above is the same code with the counting compiled out).
-void PartitionSort(std::uint16_t entry_size, std::uint16_t key_start, std::uint16_t key_length,
-                   std::span<std::uint16_t> bound_stack, std::span<std::uint8_t> table_block,
-                   std::uint16_t start_of_entry1, std::uint16_t count, SortTally& tally);
 
 }  // namespace quiv
 

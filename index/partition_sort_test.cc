@@ -12,7 +12,9 @@
 
 #include "index/index_table.h"
 #include "index/key_order.h"
+#include "index/partition_steps.h"
 #include "services/run_time_error.h"
+#include "tests/support/counted_sort.h"
 #include "tests/support/key_shapes.h"
 
 namespace quiv {
@@ -76,6 +78,10 @@ TEST_P(OrderOfEqualKeys, LeavesTheEntriesInTheSortsOwnOrder) {
   Fixture f(c.keys);
   f.Sort(c.key_length);
   EXPECT_EQ(f.Records(), c.records);
+  // The steps themselves, which every other test holds the sort to.
+  Fixture steps(c.keys);
+  SortByTheSteps(14, 3, c.key_length, steps.stack, steps.table.Block(), 14, steps.count);
+  EXPECT_EQ(steps.Records(), c.records);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -212,9 +218,11 @@ TEST(PartitionSort, FullTableOfEqualKeysFillsItsBoundStackExactly) {
 }
 
 // Random tables, sorted with several key lengths and entry layouts. The
-// reference below takes the sort's steps one by one with plain byte
-// comparisons and literal copies through entry 0; the sort must agree with
-// it to the byte, entry 0 and bound stack included.
+// reference is the sort's steps one by one (partition_steps.h); the sort
+// must agree with it to the byte, entry 0 and bound stack included. Tables
+// of other layouts than the program's are sorted by the steps themselves,
+// so for them the independent checks (ordered, the same entries) are what
+// holds the steps to a sort.
 struct Layout {
   std::uint16_t entry_size;
   std::uint16_t key_start;
@@ -224,44 +232,7 @@ struct Layout {
 
 void ReferenceSort(const Layout& l, std::vector<std::uint16_t>& stack,
                    std::vector<std::uint8_t>& block, std::uint16_t count) {
-  if (count < 2) return;
-  const std::size_t e = l.entry_size;
-  auto at = [&](std::uint16_t p) { return block.data() + l.start_of_entry1 + (p - 1) * e; };
-  auto compare = [&](std::uint16_t a, std::uint16_t b) {
-    if (a == b) return 0;
-    return CompareKeys(at(a) + l.key_start - 1, at(b) + l.key_start - 1, l.key_length);
-  };
-  auto exchange = [&](std::uint16_t a, std::uint16_t b) {
-    if (a == b) return;
-    std::memmove(block.data(), at(a), e);
-    std::memmove(at(a), at(b), e);
-    std::memmove(at(b), block.data(), e);
-  };
-  std::uint16_t level = 1, lo = 1;
-  stack[1] = static_cast<std::uint16_t>(count + 1);
-  for (;;) {
-    const std::uint16_t hi = stack[level];
-    if (hi - lo < 3) {
-      if (hi - lo == 2 && compare(lo, lo + 1) > 0) exchange(lo, lo + 1);
-      lo = static_cast<std::uint16_t>(stack[level] + 1);
-      if (--level == 0) return;
-      continue;
-    }
-    const auto mid = static_cast<std::uint16_t>((lo - 1 + hi) / 2);
-    std::uint16_t i = lo - 1, j = hi;
-    for (;;) {
-      while (++i != j && compare(i, mid) <= 0) {
-      }
-      if (i == j) break;
-      while (--j != i && compare(j, mid) >= 0) {
-      }
-      if (j == i) break;
-      exchange(i, j);
-    }
-    if (i > mid) --i;
-    exchange(i, mid);
-    stack[++level] = i;
-  }
+  SortByTheSteps(l.entry_size, l.key_start, l.key_length, stack, block, l.start_of_entry1, count);
 }
 
 class RandomTables : public testing::TestWithParam<Layout> {};
@@ -338,9 +309,9 @@ INSTANTIATE_TEST_SUITE_P(Layouts, RandomTables,
 
 // The program's tables in every key shape, with both of its key lengths: the
 // sort agrees with the reference to the byte, entry 0 and every bound-stack
-// word included, and so does the counting form. Entry 0, the entries behind
-// count and the bound stack start out holding bytes that a stray write
-// would change.
+// word included, and so do the counting form and the form with the scalar
+// label tests. Entry 0, the entries behind count and the bound stack start
+// out holding bytes that a stray write would change.
 void ExpectAsReference(const std::vector<KeyBytes>& keys, std::uint16_t key_length,
                        std::uint16_t count) {
   const Layout l{14, 3, key_length, 14};
@@ -351,6 +322,8 @@ void ExpectAsReference(const std::vector<KeyBytes>& keys, std::uint16_t key_leng
     std::copy(keys[k - 1].begin(), keys[k - 1].end(), block.begin() + k * 14 + 2);
   }
   std::vector<std::uint16_t> stack(count + 4, kBlankWords);
+  const std::vector<std::uint8_t> original = block;
+  const std::vector<std::uint16_t> original_stack = stack;
   std::vector<std::uint8_t> expected_block = block;
   std::vector<std::uint16_t> expected_stack = stack;
   ReferenceSort(l, expected_stack, expected_block, count);
@@ -365,6 +338,20 @@ void ExpectAsReference(const std::vector<KeyBytes>& keys, std::uint16_t key_leng
   PartitionSort(14, 3, key_length, stack, block, 14, count, tally);
   ASSERT_TRUE(block == expected_block) << "counted, count " << count;
   ASSERT_TRUE(stack == expected_stack) << "counted, count " << count;
+
+  // The label tests' scalar form, which an x86-64 program never takes.
+  std::vector<std::uint8_t> scalar = original;
+  std::vector<std::uint16_t> scalar_stack = original_stack;
+  SortTally scalar_tally;
+  PartitionSort(14, 3, key_length, scalar_stack, scalar, 14, count, scalar_tally,
+                LabelTests::kScalar);
+  ASSERT_TRUE(scalar == expected_block) << "scalar, count " << count;
+  ASSERT_TRUE(scalar_stack == expected_stack) << "scalar, count " << count;
+  // Both forms make the same tests, and so the same counts.
+  ASSERT_EQ(scalar_tally.comparisons, tally.comparisons);
+  ASSERT_EQ(scalar_tally.exchanges, tally.exchanges);
+  ASSERT_EQ(scalar_tally.label_tests, tally.label_tests);
+  ASSERT_EQ(scalar_tally.labelled, tally.labelled);
 }
 
 struct ShapeCase {

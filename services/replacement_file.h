@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "console/host_session.h"
+#include "services/ending_signals.h"
 #include "services/file_system.h"
 
 namespace quiv {

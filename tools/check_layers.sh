@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Checks the include rules of HACKING.md's Layers section on every source of
+# the repository: for each file, every `#include "FOLDER/..."` must name a
+# folder that the file's own folder may include. Prints each forbidden
+# include with the rule it breaks and fails; prints a summary otherwise.
+#
+#   bash tools/check_layers.sh [ROOT]    (ROOT: the tree to check, default
+#                                         the repository holding this script)
+set -euo pipefail
+root="${1:-$(dirname "$0")/..}"
+cd "$root"
+
+# What each kind of file may include (top folders of the included path), and
+# the rule that says so. A unit's test (*_test.cc) beside a source may
+# include what the program may, and the tests' own sources.
+may_include() {  # file -> "allowed folders|rule"
+  local file="$1"
+  case "$file" in
+    app/*_test.cc | catalog/*_test.cc | index/*_test.cc | console/*_test.cc | services/*_test.cc)
+      echo "app catalog index console services tests|a unit's test uses the program and tests/" ;;
+    app/*) echo "app catalog index console services|app/ includes the four other folders, never tests/" ;;
+    index/*) echo "index catalog services|index/ includes only catalog/ and services/ (and index/)" ;;
+    catalog/*) echo "catalog services|catalog/ includes only services/ (and catalog/)" ;;
+    console/*) echo "console services|console/ includes only services/ (and console/)" ;;
+    services/keyboard_line.h | services/keyboard_line.cc)
+      echo "services console|the keyboard line includes only services/ and console/" ;;
+    services/*) echo "services|of services/, only the keyboard line includes console/; the rest includes only services/" ;;
+    tests/support/key_shapes.h | tests/support/counted_sort.h | tests/support/counted_sort.cc)
+      echo "tests console services index|tests/support/ uses console/ and services/; only its key tables and counted sort also index/" ;;
+    tests/support/*)
+      echo "tests console services|tests/support/ uses console/ and services/; only its key tables and counted sort also index/" ;;
+    tests/*) echo "app catalog index console services tests|end-to-end tests and fuzz targets use the program" ;;
+    tools/*) echo "catalog console services|tools/ uses catalog/, console/ and services/" ;;
+    bench/*) echo "index tests|bench/ uses index/, the test doubles and the key tables" ;;
+    *) echo "" ;;
+  esac
+}
+
+mapfile -t sources < <(git ls-files --cached --others --exclude-standard '*.cc' '*.h')
+broken=0
+checked=0
+for file in "${sources[@]}"; do
+  rule="$(may_include "$file")"
+  [ -n "$rule" ] || continue
+  allowed=" ${rule%%|*} "
+  text="${rule#*|}"
+  checked=$((checked + 1))
+  while IFS=: read -r line included; do
+    folder="${included%%/*}"
+    [[ "$allowed" == *" $folder "* ]] && continue
+    why="$text"
+    if [ "$folder" = tests ]; then
+      why="no source of the program includes tests/; only *_test.cc files do"
+    fi
+    echo "$file:$line: includes $included: $why (HACKING.md, Layers)" >&2
+    broken=$((broken + 1))
+  done < <(grep -n -o '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*/[^"]*"' "$file" |
+             sed -E 's/^([0-9]+):.*"([^"]*)"/\1:\2/')
+done
+if [ "$broken" -gt 0 ]; then
+  echo "layers: $broken forbidden include(s); see HACKING.md, Layers" >&2
+  exit 1
+fi
+echo "layers: $checked sources keep the include rules"
