@@ -2,13 +2,16 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "app/load_and_sort.h"
 #include "catalog/run_files.h"
 #include "console/screen_layout.h"
 #include "index/index_table.h"
 #include "services/conversions.h"
+#include "services/file_snapshot.h"
 #include "services/keyboard_line.h"
+#include "services/loaded_records.h"
 #include "services/numeric_value.h"
 #include "services/text.h"
 
@@ -24,6 +27,11 @@ struct Band {
   float below;
 };
 constexpr Band kBands[] = {{0, 10}, {9, 100}, {99, 1000}};
+
+// The loader reads at most one record past a full index table (the one
+// that finds it full), and the listing only loaded ones: the bytes of the
+// catalogue that a listing can read.
+constexpr std::size_t kListedBytes = (IndexTable::kCapacity + 2) * kSlotLength;
 
 void ShowListingNotice(Console& console) {
   console.MoveCursor(kListingNoticeRow, 1);
@@ -53,13 +61,19 @@ bool IsInBand(const Text& record_text, const Band& band) {
 Ending RunListing(Console& console, FileTable& files, const AcceptedCatalogue& catalogue) {
   ShowListingNotice(console);
 
+  // The catalogue is read once, through the descriptor the check opened,
+  // and every record loaded and listed comes from those bytes. It also
+  // stays open, so that an answer naming it is refused.
+  const std::string& name = files.HostPathOf(kCatalogueFile);
+  const FileSnapshot snapshot(files.file_system(), files.DescriptorOf(kCatalogueFile), name,
+                              kListedBytes);
+  LoadedRecords records(snapshot.bytes(), kSlotLength);
+
   IndexTable table;
-  const LoadResult loaded = LoadAndSort(console, files, catalogue, IndexKey::kBandCode, table);
+  const LoadResult loaded = LoadAndSort(console, records, catalogue, IndexKey::kBandCode, table);
   if (loaded.escaped) return Ending::kFinished;
   const int count = loaded.count;
 
-  // The catalogue stays open as loaded: reopening it by name could read the
-  // loaded record numbers from another file that took the name meanwhile.
   const std::optional<Text> answer =
       ReadKeyboardLine(console, "Enter filename to write disk index to: ");
   if (!answer) return Ending::kBreak;
@@ -69,14 +83,15 @@ Ending RunListing(Console& console, FileTable& files, const AcceptedCatalogue& c
   // Every group passes over the whole table; a group after the first is
   // only looked for in a table large enough to hold codes of its width.
   // One record text for the whole listing: reading a record reuses its
-  // storage.
+  // storage. The lines gather in the file table and go out in a few large
+  // writes; the finish step writes out the rest, also after Esc.
   Text record_text;
   for (int group = 0; group < 3; ++group) {
     for (int position = 1; position <= count; ++position) {
       if (console.ReadKey() == keys::kEsc) return Ending::kFinished;
       const std::int16_t record = table.RecordNumber(static_cast<std::size_t>(position));
       if (record != 0) {
-        files.ReadRecord(kCatalogueFile, record, record_text);
+        records.Read(record, record_text);
       } else {
         record_text.clear();
       }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "services/file_table.h"
 #include "tests/in_process_program.h"
 
 namespace quiv::testing {
@@ -140,15 +141,37 @@ TEST_F(ListingJobTest, NothingLoadedLeavesAnEmptyListingAndWrapsThePrompt) {
   EXPECT_EQ(program_.Row(6), " index to: ? list.txt");
 }
 
-TEST_F(ListingJobTest, EscWhileListingKeepsTheLinesWritten) {
-  std::vector<std::string> codes(20, "3");
-  int polls = 0;
-  program_.backend().set_before_poll([&] {
-    // The loader polls once per record; the listing once per entry.
-    if (++polls == 20 + 1 + 5) program_.backend().Type("\x1b");
-  });
-  ASSERT_EQ(List(WithCodes(codes)), 0);
-  EXPECT_EQ(Listed(Listing()).size(), 4u);
+// Esc after N records leaves exactly the first N lines of the full listing,
+// also once the lines have filled a block of output or more.
+TEST(ListingEscTest, EscAfterNRecordsLeavesExactlyTheirLines) {
+  const int count = 1200;  // 80 bytes a line: more than a block of output
+  const std::vector<std::string> records = WithCodes(std::vector<std::string>(count, "3"));
+  std::string full;
+  {
+    InProcessProgram program;
+    WriteFile(program.dir() / "CAT.DAT", CatalogueBytes(records));
+    program.backend().Pipe("list.txt\r");
+    ASSERT_EQ(program.Run({"cat.dat", kMarker}), 0);
+    full = ReadFile(program.dir() / "list.txt");
+    ASSERT_EQ(Listed(full).size(), static_cast<std::size_t>(count));
+  }
+  const std::size_t line = full.find("\r\n") + 2;
+  ASSERT_GT(count * line, FileTable::kTextOutputBlock);
+  for (const int listed :
+       {0, 1, 4, static_cast<int>(FileTable::kTextOutputBlock / line) + 1, count - 1}) {
+    SCOPED_TRACE(std::to_string(listed) + " records listed");
+    InProcessProgram program;
+    WriteFile(program.dir() / "CAT.DAT", CatalogueBytes(records));
+    int polls = 0;
+    program.backend().set_before_poll([&] {
+      // The loader polls once per record read (the one past the last
+      // included), the listing once per entry, before it is written.
+      if (++polls == count + 1 + listed + 1) program.backend().Type("\x1b");
+    });
+    program.backend().Pipe("list.txt\r");
+    ASSERT_EQ(program.Run({"cat.dat", kMarker}), 0);
+    EXPECT_TRUE(ReadFile(program.dir() / "list.txt") == full.substr(0, listed * line));
+  }
 }
 
 TEST_F(ListingJobTest, EscWhileLoadingEndsBeforeThePrompt) {

@@ -6,11 +6,11 @@
 
 namespace quiv {
 
-LoadResult LoadAndSort(Console& console, FileTable& files, const AcceptedCatalogue& catalogue,
+LoadResult LoadAndSort(Console& console, LoadedRecords& records, const AcceptedCatalogue& catalogue,
                        IndexKey key, IndexTable& table) {
   MeterLoadProgress progress(console, kLoadingRow);
   const LoadResult loaded =
-      LoadIndexTable(progress, files, table, key, catalogue.record_estimate, catalogue.step);
+      LoadIndexTable(progress, records, table, key, catalogue.record_estimate, catalogue.step);
   if (loaded.escaped || loaded.count < 1) return loaded;
   console.PrintLine("   Sorting in RAM...");
   if (key == IndexKey::kName) {

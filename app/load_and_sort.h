@@ -8,16 +8,16 @@
 #include "console/console.h"
 #include "index/index_table.h"
 #include "index/loader.h"
-#include "services/file_table.h"
+#include "services/loaded_records.h"
 
 namespace quiv {
 
-// Requires the catalogue open as the catalogue file and the loading display
-// drawn. Loads `table` with `key` and, when at least one entry was loaded
+// Requires the loading display drawn. Loads `table` from the catalogue's
+// loaded records with `key` and, when at least one entry was loaded
 // and no Esc ended the load, shows "   Sorting in RAM..." and sorts the
 // entries by that key. Returns what the loader returned. Raises as the
 // loader does.
-LoadResult LoadAndSort(Console& console, FileTable& files, const AcceptedCatalogue& catalogue,
+LoadResult LoadAndSort(Console& console, LoadedRecords& records, const AcceptedCatalogue& catalogue,
                        IndexKey key, IndexTable& table);
 
 }  // namespace quiv

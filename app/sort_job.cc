@@ -1,11 +1,8 @@
 #include "app/sort_job.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -15,14 +12,15 @@
 #include "catalog/control_header.h"
 #include "catalog/marks.h"
 #include "catalog/run_files.h"
-#include "console/host_session.h"
 #include "console/progress_meter.h"
 #include "console/screen_layout.h"
 #include "index/index_table.h"
 #include "services/backup_copy.h"
 #include "services/conversions.h"
+#include "services/ending_signals.h"
 #include "services/file_snapshot.h"
 #include "services/host_path.h"
+#include "services/loaded_records.h"
 #include "services/number_text.h"
 #include "services/numeric_value.h"
 #include "services/record_slot.h"
@@ -48,22 +46,27 @@ struct Rewritten {
 
 bool IsBackupName(const Text& name) { return AsciiLower(BaseNameOf(name)) == kBackupName; }
 
-// The catalogue as the run loaded it, through the locked descriptor. The
-// backup is made of exactly these bytes, the rewrite writes only records
-// found in them, and the catalogue is replaced only while it still holds
-// them: another program's change to the catalogue, or to volmark.bak, is
-// never lost or written.
+// The catalogue as the run loaded it, read once through the locked
+// descriptor. The index is loaded from these bytes, the backup is made of
+// them, the new catalogue is made of records found in them, and the
+// catalogue is replaced only while it still holds them: another program's
+// change to the catalogue, or to volmark.bak, is never lost or written.
 struct LoadedCatalogue {
   // Reads the whole catalogue through the locked descriptor; raises when it
   // cannot be read or examined.
   LoadedCatalogue(FileSystem& file_system, const RunLock& lock, const std::string& path_in)
-      : path(path_in), snapshot(file_system, lock.catalogue_fd(), path_in) {
-    if (file_system.Fstat(lock.catalogue_fd(), &info) != 0) FailWithErrno("cannot examine it");
+      : path(path_in),
+        snapshot(file_system, lock.catalogue_fd(), path_in),
+        records(snapshot.bytes(), kSlotLength) {
+    if (file_system.Fstat(lock.catalogue_fd(), &info) != 0) {
+      FailWithErrno("cannot examine it");
+    }
   }
   std::string_view bytes() const { return snapshot.bytes(); }
 
   const std::string path;
   const FileSnapshot snapshot;
+  LoadedRecords records;
   struct stat info;
 };
 
@@ -75,8 +78,9 @@ void RefuseUnsafeRewrite(FileTable& files, const Text& file_name, const LoadedCa
     Fail("it may not be written, so it cannot be sorted in place");
   }
   FileSystem& file_system = files.file_system();
-  if (IsBackupName(file_name))
+  if (IsBackupName(file_name)) {
     Fail("it is the backup file " + kBackupName + ", which the sort writes");
+  }
   const std::string backup_path = ResolveHostPath(file_system, kBackupName);
   struct stat backup;
   if (file_system.Stat(backup_path, &backup) == 0 && SameFile(loaded.info, backup)) {
@@ -84,45 +88,58 @@ void RefuseUnsafeRewrite(FileTable& files, const Text& file_name, const LoadedCa
   }
 }
 
-// A second descriptor of `fd`, which the file table then owns; raises when
-// none can be had.
-int DuplicateOrFail(FileSystem& file_system, int fd, const std::string& path) {
-  const int copy = file_system.Dup(fd);
-  if (copy < 0) FailWithErrno(path, "cannot keep it open");
-  return copy;
-}
-
-// Puts the checked backup in place if the run fails before it does so
-// itself: a run that could not rewrite the catalogue still leaves
-// volmark.bak holding it, as one that had copied it before the rewrite.
+// What becomes of the backup when the run fails before it has put its
+// result in place: an earlier volmark.bak stays as it was; only where none
+// stands may the backup take the name, and only holding the loaded bytes.
 class BackupOnFailure {
  public:
-  explicit BackupOnFailure(ReplacementFile& backup) : backup_(backup) {}
+  BackupOnFailure(FileSystem& file_system, ReplacementFile& backup, const LoadedCatalogue& loaded)
+      : file_system_(file_system), backup_(backup), loaded_(loaded) {}
   ~BackupOnFailure() {
-    if (trusted_ && std::uncaught_exceptions() > 0) backup_.CommitQuietly();
+    if (withdrawn_ || std::uncaught_exceptions() == 0) return;
+    // A run that fails before the backup's own check makes it here.
+    try {
+      if (!checked_ && !FileHolds(file_system_, backup_.fd(), loaded_.bytes(), backup_.path())) {
+        return;
+      }
+    } catch (...) {
+      return;  // failing already: the backup simply stays unnamed
+    }
+    backup_.CommitIfNoneQuietly();
   }
   BackupOnFailure(const BackupOnFailure&) = delete;
   BackupOnFailure& operator=(const BackupOnFailure&) = delete;
 
-  // The backup no longer holds what was checked: it must not take the name.
-  void Withdraw() { trusted_ = false; }
+  // The backup, flushed, holds the loaded bytes.
+  void Checked() { checked_ = true; }
+  // Its flush, check or close failed: it never takes the name.
+  void Withdraw() { withdrawn_ = true; }
 
  private:
+  FileSystem& file_system_;
   ReplacementFile& backup_;
-  bool trusted_ = true;
+  const LoadedCatalogue& loaded_;
+  bool checked_ = false;
+  bool withdrawn_ = false;
 };
 
-// Shows the copy's message, writes the new volmark.bak from the loaded
-// bytes and checks it as it lies on disk. Returns it, not yet under its
-// name.
-std::unique_ptr<ReplacementFile> WriteCheckedBackup(Console& console, FileSystem& file_system,
-                                                    const LoadedCatalogue& loaded) {
+// Gives a file that took its name keeping the one it replaced that one
+// back, unless the run got past the point where both are in place.
+struct PutBackUnlessDone {
+  ReplacementFile& file;
+  bool done = false;
+  ~PutBackUnlessDone() {
+    if (!done) file.PutBack();
+  }
+};
+
+// Shows the copy's message and writes the new volmark.bak from the loaded
+// bytes. Returns it, not yet checked, flushed or under its name.
+std::unique_ptr<ReplacementFile> WriteBackup(Console& console, FileSystem& file_system,
+                                             const LoadedCatalogue& loaded) {
   console.Flush();
   std::unique_ptr<ReplacementFile> backup =
       CopyToNewFile(file_system, loaded.bytes(), loaded.info.st_mode, kBackupName);
-  if (!FileHolds(file_system, backup->fd(), loaded.bytes(), backup->target())) {
-    Fail(kBackupName, "the copy does not hold the catalogue's bytes");
-  }
   console.PrintLine(kCopiedLine);
   return backup;
 }
@@ -141,6 +158,34 @@ ReplacementOptions NewCatalogueOptions(const struct stat& catalogue_info) {
   return options;
 }
 
+// The new catalogue's bytes, as record writes to an empty file would leave
+// them: each write puts a length word and its text at the record's slot and
+// touches nothing else of it, a gap before a slot holds 00h, and the file
+// ends where the furthest write ended. Written to the file in one go.
+class CatalogueImage {
+ public:
+  // The image of a new catalogue of about `expected_size` bytes.
+  explicit CatalogueImage(std::size_t expected_size) { bytes_.reserve(expected_size); }
+
+  // Writes record `record` (1 or more); raises, writing nothing, for a text
+  // longer than a slot holds.
+  void Put(std::int32_t record, const Text& text) {
+    if (text.size() > static_cast<std::size_t>(kSlotLength) - kLengthWordSize) {
+      Fail("record " + std::to_string(record) + " of " + std::to_string(text.size()) +
+           " bytes does not fit its slot");
+    }
+    const std::size_t offset = static_cast<std::size_t>(record - 1) * kSlotLength;
+    const std::size_t end = offset + kLengthWordSize + text.size();
+    if (bytes_.size() < end) bytes_.resize(end, '\0');
+    EncodeRecordSlot(text, bytes_.data() + offset);
+  }
+
+  std::string_view bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
 void ReportDeleted(Console& console, const Text& record_text, float deleted) {
   console.MoveCursor(kDeletedRecordRow, 1);
   console.PrintLine("Record flagged/deleted from Library:");
@@ -150,13 +195,11 @@ void ReportDeleted(Console& console, const Text& record_text, float deleted) {
   console.PrintLine(PrintedNumber(deleted));
 }
 
-// Writes the entries 1 to `count` of the sorted table, each read back from
-// the backup and checked against the loaded bytes, to the new catalogue
-// from record 2, leaving out the records marked deleted, while the rewrite
-// meter fills. Raises, withdrawing the backup, when a record read from it
-// is not the one loaded.
-Rewritten RewriteSorted(Console& console, FileTable& files, const IndexTable& table, int count,
-                        std::string_view loaded_bytes, BackupOnFailure& keep_backup) {
+// Puts the entries 1 to `count` of the sorted table, each read from the
+// loaded records, into `image` from record 2, leaving out the records
+// marked deleted, while the rewrite meter fills.
+Rewritten RewriteSorted(Console& console, const IndexTable& table, int count,
+                        LoadedRecords& records, CatalogueImage& image) {
   console.SetColour(kRewriteColour);
   console.MoveCursor(kRewriteRow, 1);
   console.PrintLine("Now re-writing sorted file...");
@@ -171,23 +214,13 @@ Rewritten RewriteSorted(Console& console, FileTable& files, const IndexTable& ta
   Text record_text;
   for (int entry = 1; entry <= count; ++entry) {
     const std::int16_t record = table.RecordNumber(static_cast<std::size_t>(entry));
-    if (record != 0) {
-      // The loaded slot is fetched into the cache while the read runs: the
-      // slots are visited in sorted order, all over the loaded bytes.
-      const std::size_t slot = static_cast<std::size_t>(record - 1) * kSlotLength;
-      if (slot < loaded_bytes.size()) __builtin_prefetch(loaded_bytes.data() + slot);
-      files.ReadRecord(kBackupFile, record, record_text);
-      if (!RecordSlotReadsAs(loaded_bytes, record, kSlotLength, record_text)) {
-        keep_backup.Withdraw();
-        Fail(kBackupName, "changed during the rewrite");
-      }
-    }
+    if (record != 0) records.Read(record, record_text);
     if (HasDeleteMark(record_text)) {
       deleted += 1;
       ReportDeleted(console, record_text, deleted);
     } else {
       rewritten.written += 1;
-      files.WriteRecord(kNewCatalogueFile, rewritten.written, record_text);
+      image.Put(rewritten.written, record_text);
       rewritten.amount_sum =
           AddToAmountSum(rewritten.amount_sum, NumericValue(MiddlePart(record_text, 15, 9)));
     }
@@ -206,43 +239,84 @@ Rewritten RewriteSorted(Console& console, FileTable& files, const IndexTable& ta
   return rewritten;
 }
 
-// Puts both new files in place: each flushed to disk, then the backup and
-// last the catalogue take their names. Raises, leaving the catalogue as it
-// was, when the backup or the catalogue changed meanwhile or the catalogue's
-// name no longer refers to the file loaded.
-void PutInPlace(FileTable& files, ReplacementFile& replacement, ReplacementFile& backup,
-                BackupOnFailure& keep_backup, const RunLock& lock, const LoadedCatalogue& loaded) {
-  FileSystem& file_system = files.file_system();
-  // Both new files on disk, the backup's already mostly written out.
-  replacement.StartWriteback();
-  backup.Sync();
-  // Nobody has written into the backup meanwhile: it takes the name only
-  // holding exactly what was checked.
-  if (!FileHolds(file_system, backup.fd(), loaded.bytes(), backup.target())) {
-    keep_backup.Withdraw();
-    Fail(kBackupName, "the new copy changed during the rewrite");
-  }
-  files.Sync(kNewCatalogueFile);
-  files.CloseAll();
-  replacement.Close();
-  // The backup is complete and on disk: it takes its name. Its directory is
-  // flushed with the catalogue's below when the two share one.
-  backup.Commit(DirectoryOf(backup.target()) != DirectoryOf(replacement.target()));
-
-  // Last, the catalogue must still be the file that was loaded, holding the
-  // same bytes: a record that the catalogue's own program added or changed
-  // meanwhile would otherwise be lost. The name is looked at after the
-  // bytes, right before the rename, so that a file put at the name while
-  // the bytes are read is seen too.
-  if (!FileHolds(file_system, lock.catalogue_fd(), loaded.bytes(), loaded.path)) {
-    Fail("another program changed it during the run; it stays as that program left it");
-  }
+// Whether the file at `path` is the catalogue loaded and the locked
+// descriptor still reads the loaded bytes.
+bool HoldsWhatWasLoaded(FileSystem& file_system, const RunLock& lock, const LoadedCatalogue& loaded,
+                        const std::string& path) {
+  if (!FileHolds(file_system, lock.catalogue_fd(), loaded.bytes(), loaded.path)) return false;
   struct stat named;
-  if (file_system.Stat(replacement.target(), &named) != 0) FailWithErrno("cannot examine it");
-  if (!SameFile(named, loaded.info)) {
-    Fail("another program replaced it during the run; it stays as that program left it");
+  if (file_system.Lstat(path, &named) != 0) FailWithErrno("cannot examine it");
+  return SameFile(named, loaded.info);
+}
+
+// Puts both new files in place, in the order that keeps every moment
+// sound, also across a power loss: both flushed to disk; the backup takes
+// its name, keeping the earlier one aside, and that reaches the disk; the
+// catalogue, still the file loaded, is swapped with the new one; the file
+// swapped out, looked at once more through the locked descriptor, must
+// still be the one loaded; then the files set aside go and the directory
+// is flushed. Raises, leaving the catalogue and an earlier volmark.bak as
+// they were (or as another program made them), when any step fails or the
+// catalogue changed; raises with the sorted result in place only when the
+// last flush fails.
+void PutInPlace(FileSystem& file_system, ReplacementFile& replacement, ReplacementFile& backup,
+                BackupOnFailure& keep_backup, const RunLock& lock, const LoadedCatalogue& loaded) {
+  // The new catalogue goes out to disk while the backup is flushed and
+  // checked, once: its bytes as they lie in the file, after anyone could
+  // have written into it, are the loaded ones. A backup whose flush failed
+  // never takes its name.
+  replacement.StartWriteback();
+  try {
+    backup.Sync();
+    if (!FileHolds(file_system, backup.fd(), loaded.bytes(), backup.path())) {
+      Fail(kBackupName, "the copy does not hold the catalogue's bytes");
+    }
+    keep_backup.Checked();
+    backup.Close();
+  } catch (...) {
+    keep_backup.Withdraw();
+    throw;
   }
-  replacement.Commit(true);
+  replacement.Sync();
+  replacement.Close();
+
+  // From the backup's taking its name to the catalogue's, no signal may end
+  // the run between the two: the earlier backup would be lost.
+  EndingSignalsHeld held;
+  backup.TakeNameKeepingReplaced(true);
+  PutBackUnlessDone restore_backup{backup};
+  backup.FlushDirectory();
+
+  const std::string& target = replacement.target();
+  if (!HoldsWhatWasLoaded(file_system, lock, loaded, target)) {
+    Fail(
+        "another program changed or replaced it during the run; it stays as that program "
+        "left it");
+  }
+  replacement.TakeNameKeepingReplaced(false);
+  PutBackUnlessDone restore_catalogue{replacement};
+  // A change that another program made before the swap is in the file
+  // swapped out: it goes back under its name.
+  if (!replacement.KeepsReplaced()) {
+    if (!FileHolds(file_system, lock.catalogue_fd(), loaded.bytes(), loaded.path)) {
+      Fail(
+          "another program changed it as it was replaced; the sorted catalogue is in place "
+          "without that change");
+    }
+  } else if (!HoldsWhatWasLoaded(file_system, lock, loaded, replacement.path())) {
+    if (!replacement.PutBack()) {
+      FailWithErrno(
+          "another program changed it as it was replaced, and it could not be put "
+          "back; it is kept as " +
+          replacement.path());
+    }
+    Fail("another program changed it as it was replaced; it stays as that program left it");
+  }
+  restore_catalogue.done = true;
+  restore_backup.done = true;
+  backup.DropReplaced();
+  replacement.DropReplaced();
+  replacement.FlushDirectory();
 }
 
 }  // namespace
@@ -256,10 +330,10 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& cata
   const RunLock lock(file_system, files.DescriptorOf(kCatalogueFile), catalogue_path);
   RemoveLeftoverReplacements(file_system, catalogue_path, kNewCatalogueFollowsLinks);
   RemoveLeftoverCopies(file_system, kBackupName);
-  const LoadedCatalogue loaded(file_system, lock, catalogue_path);
+  LoadedCatalogue loaded(file_system, lock, catalogue_path);
 
   IndexTable table;
-  const int count = LoadAndSort(console, files, catalogue, IndexKey::kName, table).count;
+  const int count = LoadAndSort(console, loaded.records, catalogue, IndexKey::kName, table).count;
 
   console.PrintLine("");
   console.Print("Copying ");
@@ -270,30 +344,23 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& cata
   RefuseUnsafeRewrite(files, catalogue.file_name, loaded);
   files.CloseFile(kCatalogueFile);
 
-  std::unique_ptr<ReplacementFile> backup = WriteCheckedBackup(console, file_system, loaded);
-  BackupOnFailure keep_backup(*backup);
-  files.AdoptRecordFile(kBackupFile, DuplicateOrFail(file_system, backup->fd(), backup->path()),
-                        backup->target(), kSlotLength, FileAccess::kReadOnly);
+  std::unique_ptr<ReplacementFile> backup = WriteBackup(console, file_system, loaded);
+  BackupOnFailure keep_backup(file_system, *backup, loaded);
 
   ReplacementFile replacement(file_system, catalogue_path, NewCatalogueOptions(loaded.info));
-  // The new backup takes its name at the end, right before the catalogue
-  // takes its own (or when the run fails), so that its flush to disk
-  // overlaps the rewrite; a name that it could not take is refused now,
-  // before the rewrite.
+  // A name that the backup could not take is refused now, before the
+  // rewrite.
   backup->CheckReplaceable();
-  files.AdoptRecordFile(kNewCatalogueFile,
-                        DuplicateOrFail(file_system, replacement.fd(), replacement.path()),
-                        replacement.path(), kSlotLength, FileAccess::kReadWrite);
-  files.WriteRecord(kNewCatalogueFile, 1, PlaceholderHeader());
 
-  const Rewritten rewritten =
-      RewriteSorted(console, files, table, count, loaded.bytes(), keep_backup);
-
+  CatalogueImage image(loaded.bytes().size() + kSlotLength);
+  image.Put(1, PlaceholderHeader());
+  const Rewritten rewritten = RewriteSorted(console, table, count, loaded.records, image);
   const float carried_value = ToSingle(ReadCarriedValue(catalogue.header_text));
-  files.WriteRecord(kNewCatalogueFile, 1,
-                    BuildControlHeader(static_cast<float>(rewritten.written), 0,
-                                       rewritten.amount_sum, carried_value, " "));
-  PutInPlace(files, replacement, *backup, keep_backup, lock, loaded);
+  image.Put(1, BuildControlHeader(static_cast<float>(rewritten.written), 0, rewritten.amount_sum,
+                                  carried_value, " "));
+  WriteWholeAt(file_system, replacement.fd(), image.bytes(), 0, replacement.path());
+
+  PutInPlace(file_system, replacement, *backup, keep_backup, lock, loaded);
   return Ending::kFinished;
 }
 

@@ -1,9 +1,10 @@
 // The sort: orders the catalogue by the names of its records, keeps the
 // unsorted file as "volmark.bak", and writes the catalogue anew in sorted
 // order without the records marked deleted, ending with a rebuilt control
-// header. The new catalogue is written beside the old one and takes its name
-// only once it is complete and on disk: a failure anywhere leaves the
-// catalogue as it was.
+// header. The catalogue is read once; the new catalogue is made from those
+// bytes beside the old one and takes its name only once it is complete and
+// on disk, after the backup's name has reached the disk: a failure anywhere
+// leaves the catalogue, and an earlier volmark.bak, as they were.
 //
 // While it works, no other run copies or rewrites the same catalogue or
 // writes the same directory's volmark.bak. Another program's change to the
@@ -25,7 +26,8 @@ namespace quiv {
 // failure, with the catalogue file unchanged and no new file left behind:
 // among them a catalogue that is itself the backup, a catalogue that may
 // not be written, a backup that does not hold the catalogue's bytes, an
-// amount sum beyond 32 bits and a header field that does not fit.
+// amount sum beyond 32 bits, a header field that does not fit, and a
+// catalogue that another program changed, up to the moment it is replaced.
 Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& catalogue);
 
 }  // namespace quiv

@@ -225,10 +225,9 @@ TEST(RamSortRunLinkTest, CatalogueReachedThroughALinkIsRewrittenWhereItPoints) {
   EXPECT_EQ(Entries(program.dir() / "store"), (std::set<std::string>{"real.dat"}));
 }
 
-// Another process writes into the run's new backup while the catalogue is
-// rewritten: in a slot that the rewrite reads later, and in the header slot,
-// which it never reads. Either way the run fails, and neither the catalogue
-// nor the earlier volmark.bak changes.
+// Another process writes into the run's new backup after the copy, before
+// it is flushed: in a data slot, and in the header slot. Either way the run
+// fails, and neither the catalogue nor the earlier volmark.bak changes.
 TEST(RamSortRunFailureTest, ABackupChangedDuringTheRewriteNeverTakesTheName) {
   std::vector<std::string> records{MarkedHeader()};
   for (int i = 30; i > 0; --i) records.push_back(DataRecord("N" + std::to_string(i + 10)));
@@ -239,9 +238,8 @@ TEST(RamSortRunFailureTest, ABackupChangedDuringTheRewriteNeverTakesTheName) {
     WriteFile(program.dir() / "volmark.bak", "earlier");
     PosixFileSystem real;
     FaultyFileSystem faulty(real);
-    // The 5th write: the backup, the placeholder header and two records
-    // are written.
-    faulty.BeforeNth(FsCall::kPwrite, 5, [&] {
+    // The first flush is the backup's: both new files are written.
+    faulty.BeforeNth(FsCall::kFsync, 1, [&] {
       for (const std::string& name : Names(program.dir().path())) {
         if (name.rfind(".volmark.bak.new-", 0) != 0) continue;
         const int fd = ::open((program.dir() / name).c_str(), O_WRONLY);

@@ -8,7 +8,8 @@
 // Before every run ORIGINAL is copied to WORKDIR/VOLMARK.DAT (not timed);
 // the command runs in WORKDIR with standard input and output on /dev/null.
 // A COMMAND is split at blanks; "{}" in it stands for WORKDIR/VOLMARK.DAT.
-// A first word "@PATH" makes PATH that command's original instead.
+// A first word "@PATH" makes PATH that command's original instead, and a
+// word "<PATH" makes the file PATH its standard input.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@ struct Command {
   std::string name;
   std::string original;
   std::vector<std::string> words;
+  std::string input = "/dev/null";
   std::vector<double> times_ms;
 };
 
@@ -39,9 +41,11 @@ bool CopyFile(const std::string& from, const std::string& to) {
   return static_cast<bool>(out);
 }
 
-// Runs `words` in `directory`; returns the wall time in milliseconds, or a
-// negative value when it could not run or did not exit with 0.
-double TimedRun(const std::vector<std::string>& words, const std::string& directory) {
+// Runs `words` in `directory` with standard input from `input`; returns the
+// wall time in milliseconds, or a negative value when it could not run or
+// did not exit with 0.
+double TimedRun(const std::vector<std::string>& words, const std::string& input,
+                const std::string& directory) {
   std::vector<char*> argv;
   for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
@@ -49,7 +53,8 @@ double TimedRun(const std::vector<std::string>& words, const std::string& direct
   const pid_t child = ::fork();
   if (child == 0) {
     const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
+    const int in = ::open(input.c_str(), O_RDONLY);
+    ::dup2(in, 0);
     ::dup2(null, 1);
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
     ::execv(argv[0], argv.data());
@@ -96,6 +101,10 @@ int main(int argc, char** argv) {
         command.original = word.substr(1);
         continue;
       }
+      if (word.size() > 1 && word[0] == '<') {
+        command.input = word.substr(1);
+        continue;
+      }
       command.words.push_back(word == "{}" ? catalogue : word);
     }
     commands.push_back(command);
@@ -104,7 +113,7 @@ int main(int argc, char** argv) {
     for (Command& command : commands) {
       if (!CopyFile(command.original, catalogue)) return 1;
       ::sync();
-      const double ms = TimedRun(command.words, directory);
+      const double ms = TimedRun(command.words, command.input, directory);
       if (ms < 0) {
         std::fprintf(stderr, "%s failed\n", command.name.c_str());
         return 1;

@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Whole sort runs on catalogues of 4500 data records without a terminal,
-# each timed side by side with its partner in interleaved rounds (medians):
-#   - the sort run beside the transfer limit (bench/transfer_limit: the same
-#     per-record reads and writes and one fsync, nothing else);
+# Whole runs on catalogues of 4500 data records without a terminal, each
+# timed side by side with its partner in interleaved rounds (medians):
+#   - the sort run beside the least its files can cost (bench/sort_limit:
+#     the catalogue read once, the backup and the new catalogue written as
+#     new files, both flushed and renamed, the directory flushed);
+#   - the listing run, its file name piped, beside the least its files can
+#     cost (bench/listing_limit: the catalogue read once, the listing
+#     written once);
+#   - the sort run beside the transfer limit of a record at a time
+#     (bench/transfer_limit: a read and a write per record, one fsync);
 #   - a catalogue of 4500 equal names beside one of 4500 distinct names;
 #   - with QUIV_BASELINE=/path/to/an/older/quivsort, the run beside that
 #     build's run of the same catalogue;
@@ -28,7 +34,28 @@ mkdir -p "$work/run"
 "$build/tools/make_sample_catalogue" "$work/equal.dat" 4500 7 equal
 echo "catalogues: 4500 data records, $(stat -c %s "$work/sample.dat") bytes; $rounds rounds each"
 
-echo "the sort run beside the least its transfers can cost:"
+# With a baseline, its runs join the same rounds, so that both builds'
+# ratios to the bare programs come from one run of the machine.
+marker="$(printf '\xe2\x96\x91-\xe2\x96\x91')"
+baseline_sort=()
+baseline_listing=()
+if [ -n "${QUIV_BASELINE:-}" ]; then
+  baseline_sort=("baseline sort run=$QUIV_BASELINE volmark.dat")
+  baseline_listing=("baseline listing run=<$work/answer.txt $QUIV_BASELINE volmark.dat $marker")
+fi
+printf 'LIST.TXT\n' > "$work/answer.txt"
+
+echo "the sort run beside the least its files can cost:"
+"$side" "$rounds" "$work/sample.dat" "$work/run" \
+  "sort limit=$build/bench/sort_limit {}" "sort run=$quivsort volmark.dat" \
+  "${baseline_sort[@]}"
+
+echo "the listing run (name piped) beside the least its files can cost:"
+"$side" "$rounds" "$work/sample.dat" "$work/run" \
+  "listing limit=$build/bench/listing_limit {} $work/run/LIST.TXT" \
+  "listing run=<$work/answer.txt $quivsort volmark.dat $marker" "${baseline_listing[@]}"
+
+echo "the sort run beside a read and a write per record:"
 "$side" "$rounds" "$work/sample.dat" "$work/run" \
   "transfer limit=$build/bench/transfer_limit {}" "sort run=$quivsort volmark.dat"
 

@@ -31,10 +31,6 @@ constexpr int kTabWidth = 8;
 
 Screen::Screen() { cells_.fill(BlankCell()); }
 
-Cell Screen::BlankCell() const {
-  return Cell{' ', static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
-}
-
 void Screen::Clear() {
   cells_.fill(BlankCell());
   row_ = 1;
@@ -58,14 +54,6 @@ void Screen::Print(const Text& item) {
     const auto byte = static_cast<std::uint8_t>(character);
     if (!Control(byte)) PutGlyph(byte);
   }
-}
-
-void Screen::PutGlyph(std::uint8_t byte) {
-  if (column_ > kColumns) LineEnd();
-  Cell& cell = cells_[Index(row_, column_)];
-  cell = BlankCell();
-  cell.byte = byte;
-  ++column_;
 }
 
 bool Screen::Control(std::uint8_t byte) {

@@ -74,12 +74,24 @@ class Screen {
   static std::size_t Index(int row, int column) {
     return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
   }
-  void PutGlyph(std::uint8_t byte);
+  // Shows `byte` at the cursor in the current colours and moves on, to the
+  // next row first when the cursor stands past the last column. Defined
+  // here so that printing, which calls it for every byte, inlines it.
+  void PutGlyph(std::uint8_t byte) {
+    if (column_ > kColumns) LineEnd();
+    Cell& cell = cells_[Index(row_, column_)];
+    cell = BlankCell();
+    cell.byte = byte;
+    ++column_;
+  }
   // Acts on `byte` when it is one of the active control codes and returns
   // true; returns false, doing nothing, for a byte to be shown as a glyph.
   bool Control(std::uint8_t byte);
   void ScrollTextArea();
-  Cell BlankCell() const;
+  Cell BlankCell() const {
+    return Cell{' ', static_cast<std::uint8_t>(foreground_),
+                static_cast<std::uint8_t>(background_)};
+  }
 
   std::array<Cell, kRows * kColumns> cells_;
   int row_ = 1;

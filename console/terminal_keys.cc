@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -91,18 +92,31 @@ Key TerminalKeys::PollKey() {
   // whose pause must be timed from fresh reads). steady_clock is the
   // monotonic clock, read without a system call on common hosts (vDSO, some
   // 20-30 ns), and its resolution is far finer than the interval, unlike the
-  // coarse clock (one tick of the kernel, 4 ms). It is read on every poll
-  // rather than every so many polls, so that the bound holds however far
-  // apart the polls come. What this changes is only how soon a key is seen,
-  // at most about kCheckInterval later; the keys themselves, their order and
-  // the one key per poll stay as they were. The display's catch-up goes with
-  // the check: a change held back by its batching is drawn at most about
-  // kCheckInterval late, against a batch interval of many times that.
-  const auto now = std::chrono::steady_clock::now();
-  if (now >= next_check_ || decoder_.HoldsPartial()) {
-    next_check_ = now + kCheckInterval;
-    Idle();
-    while (ReadInput(0)) {
+  // coarse clock (one tick of the kernel, 4 ms). Even so, a clock read on
+  // every one of a listing's 18,000 polls would cost more than the terminal
+  // itself; so while the polls come densely (less than kDensePolls apart),
+  // the clock is read only every so many polls, at most kMostPollsSkipped,
+  // and on every poll again as soon as one read finds them sparse. The first
+  // poll after a wait, and any poll after a pause, read the clock. What this
+  // changes is only how soon a key is seen, at most about kCheckInterval
+  // later (plus, when the polls slow down at once, the polls skipped); the
+  // keys themselves, their order and the one key per poll stay as they
+  // were. The display's catch-up goes with the check: a change held back by
+  // its batching is drawn at most about kCheckInterval late, against a batch
+  // interval of many times that.
+  if (polls_to_skip_ > 0 && !decoder_.HoldsPartial()) {
+    --polls_to_skip_;
+  } else {
+    const auto now = std::chrono::steady_clock::now();
+    const bool dense = now - last_clock_read_ < kDensePolls * (skipped_ + 1);
+    skipped_ = dense ? std::min(2 * skipped_ + 1, kMostPollsSkipped) : 0;
+    polls_to_skip_ = skipped_;
+    last_clock_read_ = now;
+    if (now >= next_check_ || decoder_.HoldsPartial()) {
+      next_check_ = now + kCheckInterval;
+      Idle();
+      while (ReadInput(0)) {
+      }
     }
   }
   // What is held may be a lone Esc that arrived long ago (typed ahead, or
@@ -122,6 +136,8 @@ Key TerminalKeys::PollKey() {
 
 Key TerminalKeys::WaitKey() {
   next_check_ = {};  // the first poll after a wait asks the terminal
+  polls_to_skip_ = 0;
+  skipped_ = 0;
   for (;;) {
     if (auto key = decoder_.Next()) return *key;
     if (!failure_.empty()) Fail(kStandardInputName, failure_);

@@ -37,6 +37,10 @@ class TerminalKeys : public KeySource {
 
   // How often, at most, a poll asks the terminal for what has arrived.
   static constexpr std::chrono::microseconds kCheckInterval{1000};
+  // Polls closer together than this are dense: the clock is then read only
+  // every so many of them, at most every kMostPollsSkipped + 1.
+  static constexpr std::chrono::nanoseconds kDensePolls{500};
+  static constexpr int kMostPollsSkipped = 63;
 
   // Returns the oldest key or no key, taking at most one key. Reads
   // what has arrived when kCheckInterval has passed since the terminal was
@@ -76,6 +80,9 @@ class TerminalKeys : public KeySource {
   std::string failure_;  // why the terminal cannot be read; empty while it can
   std::chrono::steady_clock::time_point last_byte_{};
   std::chrono::steady_clock::time_point next_check_{};  // when a poll asks next
+  std::chrono::steady_clock::time_point last_clock_read_{};
+  int skipped_ = 0;        // polls skipped between the last two clock reads
+  int polls_to_skip_ = 0;  // polls left before the clock is read again
   std::function<void()> idle_hook_;
 };
 

@@ -95,6 +95,19 @@ TEST_F(TerminalKeysTest, KeyIsSeenByThePollAfterTheCheckInterval) {
   EXPECT_EQ(keys.PollKey(), Key::Character('b'));
 }
 
+// Dense polls read the clock only every so many: a key that arrives after a
+// pause is seen within the polls that may be skipped, never later.
+TEST_F(TerminalKeysTest, AfterDensePollsAKeyIsSeenWithinThePollsSkipped) {
+  TerminalKeys keys(pty_.terminal(), KeyDecoder());
+  for (int i = 0; i < 10000; ++i) ASSERT_EQ(keys.PollKey(), Key());
+  pty_.Type("x");
+  std::this_thread::sleep_for(TerminalKeys::kCheckInterval + 500us);
+  int polls = 1;
+  while (keys.PollKey() == Key()) {
+    ASSERT_LE(++polls, TerminalKeys::kMostPollsSkipped + 1) << "the key was not seen";
+  }
+}
+
 // After a hang-up the keys read before it are still taken, by polls and
 // waits alike; then polls find no key and waits raise, again and again.
 TEST_F(TerminalKeysTest, HangUpAfterTheKeysTypedRaisesInWaitsOnly) {

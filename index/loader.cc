@@ -4,7 +4,6 @@
 #include <string>
 
 #include "catalog/marks.h"
-#include "catalog/run_files.h"
 #include "services/conversions.h"
 #include "services/run_time_error.h"
 #include "services/text.h"
@@ -20,8 +19,8 @@ Text KeyOf(const Text& record_text, IndexKey key) {
 
 }  // namespace
 
-LoadResult LoadIndexTable(LoadProgress& progress, FileTable& files, IndexTable& table, IndexKey key,
-                          float estimate, float step) {
+LoadResult LoadIndexTable(LoadProgress& progress, LoadedRecords& records, IndexTable& table,
+                          IndexKey key, float estimate, float step) {
   LoadResult result;
   // The record to read next (at most 4502); the meter is drawn from it as a
   // single, which holds it exactly.
@@ -30,13 +29,13 @@ LoadResult LoadIndexTable(LoadProgress& progress, FileTable& files, IndexTable& 
   bool stopped = false;
   while (!stopped) {
     for (float in_block = 0; in_block < step; in_block += 1) {
-      files.ReadRecord(kCatalogueFile, record, record_text);
+      records.Read(record, record_text);
       if (key == IndexKey::kBandCode && progress.EscPressed()) {
         result.escaped = true;
         result.next_record = static_cast<float>(record);
         return result;
       }
-      if (files.EndOfFile(kCatalogueFile) || EndsTheData(record_text)) {
+      if (records.EndOfFile() || EndsTheData(record_text)) {
         stopped = true;
         break;
       }

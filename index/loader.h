@@ -1,12 +1,12 @@
-// The loader: fills the index table from the catalogue file (kCatalogueFile),
-// one entry per data record in file order, until the first record that ends
-// the data or the end of the file, showing its progress as it goes.
+// The loader: fills the index table from the catalogue's loaded bytes, one
+// entry per data record in file order, until the first record that ends the
+// data or the end of the file, showing its progress as it goes.
 #ifndef QUIVSORT_INDEX_LOADER_H_
 #define QUIVSORT_INDEX_LOADER_H_
 
 #include "index/index_table.h"
 #include "index/load_progress.h"
-#include "services/file_table.h"
+#include "services/loaded_records.h"
 
 namespace quiv {
 
@@ -23,16 +23,16 @@ struct LoadResult {
   bool escaped = false;   // Esc was pressed (band-code load only)
 };
 
-// Loads `table` from the catalogue file of `files` with `key`, reading
+// Loads `table` from the catalogue's records `records` with `key`, reading
 // blocks of `step` records (step >= 1) and showing on `progress` the next record + 1
 // of total `estimate` (N) after each block, and N + 1 of N once more at the
 // end. A band-code load asks `progress` after every record read whether Esc
 // was pressed, and returns at once with escaped set when it was. Raises a
-// RunTimeError for a failed read, a stored length word above 78, and,
+// RunTimeError for a stored length word above 78 and,
 // before writing past the table, for a 4501st data record; and whatever
 // `progress` raises.
-LoadResult LoadIndexTable(LoadProgress& progress, FileTable& files, IndexTable& table, IndexKey key,
-                          float estimate, float step);
+LoadResult LoadIndexTable(LoadProgress& progress, LoadedRecords& records, IndexTable& table,
+                          IndexKey key, float estimate, float step);
 
 }  // namespace quiv
 

@@ -4,7 +4,6 @@
 
 #include "app/meter_load_progress.h"
 #include "services/conversions.h"
-#include "services/file_system.h"
 #include "services/run_time_error.h"
 #include "tests/support/scripted_backend.h"
 #include "tests/test_files.h"
@@ -14,20 +13,19 @@ namespace {
 
 using testing::CatalogueBytes;
 using testing::MarkedHeader;
-using testing::ScratchDir;
 
-// A catalogue file opened as record file 1, ready for loading, with the
-// estimate and step that the catalogue check would compute.
+// A catalogue's loaded bytes, ready for loading, with the estimate and step
+// that the catalogue check would compute.
 class LoaderTest : public ::testing::Test {
  protected:
-  LoaderTest() : console_(backend_, backend_), files_(file_system_) {}
+  LoaderTest() : console_(backend_, backend_) {}
 
   LoadResult Load(const std::string& bytes, IndexKey key) {
-    testing::WriteFile(dir_ / "CAT.DAT", bytes);
-    files_.OpenRecordFile(1, dir_ / "CAT.DAT", 80);
-    estimate_ = static_cast<float>(files_.FileLength(1) / 80 + 1);
+    bytes_ = bytes;
+    LoadedRecords records(bytes_, 80);
+    estimate_ = static_cast<float>(static_cast<int>(bytes_.size()) / 80 + 1);
     step_ = static_cast<float>(IntegerQuotient(ToInt32(estimate_), 10));
-    return LoadIndexTable(progress_, files_, table_, key, estimate_, step_);
+    return LoadIndexTable(progress_, records, table_, key, estimate_, step_);
   }
 
   static std::string Text78(const std::string& start) {
@@ -40,12 +38,10 @@ class LoaderTest : public ::testing::Test {
     return std::string(key.begin(), key.end());
   }
 
-  ScratchDir dir_;
+  std::string bytes_;
   ScriptedBackend backend_;
   Console console_;
   MeterLoadProgress progress_{console_, 5};
-  PosixFileSystem file_system_;
-  FileTable files_;
   IndexTable table_;
   float estimate_ = 0;
   float step_ = 0;

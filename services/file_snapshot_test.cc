@@ -52,7 +52,7 @@ class FileSnapshotTest : public ::testing::Test {
   std::vector<int> fds_;
 };
 
-// Empty, small, and large enough for huge pages (one, and more than one).
+// Empty, small, a catalogue's size, and many times the first read's room.
 TEST_F(FileSnapshotTest, HoldsEveryByteOfTheFile) {
   for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4096},
                                  std::size_t{360080}, std::size_t{3} << 20}) {
@@ -63,10 +63,19 @@ TEST_F(FileSnapshotTest, HoldsEveryByteOfTheFile) {
   }
 }
 
+// A limit keeps the first bytes of a longer file, and all of a shorter one.
+TEST_F(FileSnapshotTest, ALimitKeepsTheFirstBytes) {
+  const std::string bytes = Pattern(std::size_t{1} << 20);
+  for (const std::size_t limit :
+       {std::size_t{0}, std::size_t{80}, std::size_t{360160}, bytes.size(), bytes.size() + 1}) {
+    const FileSnapshot snapshot(posix_, OpenFileOf(bytes), "file", limit);
+    EXPECT_TRUE(snapshot.bytes() == std::string_view(bytes).substr(0, limit)) << "limit " << limit;
+  }
+}
+
 // A file that grows between its examination and its reading fills the room
 // its size asked for; the snapshot grows and still holds all of it.
 TEST_F(FileSnapshotTest, AFileThatGrowsMeanwhileIsReadToItsNewEnd) {
-  // From small pages to huge ones, and past the first huge page.
   const std::string start = Pattern(1000);
   const std::string grown = start + Pattern(std::size_t{3} << 20);
   FaultyFileSystem faulty(posix_);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace quiv {
@@ -71,18 +72,20 @@ int PosixFileSystem::StartWriteback(int fd) {
   return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
-int PosixFileSystem::KeepAccessTime(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0) return -1;
-  return ::fcntl(fd, F_SETFL, flags | O_NOATIME);
-}
-
 int PosixFileSystem::Close(int fd) { return ::close(fd); }
 
 int PosixFileSystem::Unlink(const std::string& path) { return ::unlink(path.c_str()); }
 
 int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str());
+}
+
+int PosixFileSystem::Exchange(const std::string& first, const std::string& second) {
+  return ::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE);
+}
+
+int PosixFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
 }
 
 std::optional<std::vector<std::string>> PosixFileSystem::ListDirectory(const std::string& path) {

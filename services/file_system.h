@@ -41,13 +41,18 @@ class FileSystem {
   // (sync_file_range), so that a later Fsync finds less to do. A hint only:
   // it guarantees nothing, and its failure means nothing.
   virtual int StartWriteback(int fd) = 0;
-  // Makes reads through the open file `fd` (its every descriptor) leave the
-  // file's access time as it is (O_NOATIME), where the host allows it: for
-  // the program's own files. A hint only, like StartWriteback.
-  virtual int KeepAccessTime(int fd) = 0;
   virtual int Close(int fd) = 0;
   virtual int Unlink(const std::string& path) = 0;
   virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // Swaps the files at two names atomically (renameat2 RENAME_EXCHANGE):
+  // each name then leads to the file that the other led to. Fails with
+  // ENOENT when either name holds nothing, and with EINVAL where the file
+  // system cannot swap.
+  virtual int Exchange(const std::string& first, const std::string& second) = 0;
+  // Rename, but only while nothing stands at `to` (renameat2
+  // RENAME_NOREPLACE): fails with EEXIST otherwise, and with EINVAL where
+  // the file system cannot make sure of that.
+  virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
   // The names in directory `path` (without "." and ".."), or nothing with
   // errno set.
   virtual std::optional<std::vector<std::string>> ListDirectory(const std::string& path) = 0;
@@ -78,10 +83,11 @@ class PosixFileSystem : public FileSystem {
   int Flock(int fd, int operation) override;
   int Dup(int fd) override;
   int StartWriteback(int fd) override;
-  int KeepAccessTime(int fd) override;
   int Close(int fd) override;
   int Unlink(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
+  int Exchange(const std::string& first, const std::string& second) override;
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
   std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override;
   std::optional<std::string> ReadLink(const std::string& path) override;
 };

@@ -20,24 +20,8 @@ namespace {
 
 constexpr int kFirstNumber = 1;
 constexpr int kLastNumber = 255;
-constexpr std::size_t kOutputBlock = 512;
 constexpr std::int64_t kLargestOffset = 0xFFFFFFFFLL;  // offsets are 32-bit
 constexpr mode_t kNewFileMode = 0666;                  // less the umask
-
-// The bytes of one slot: on the stack for slots of the catalogue's size, so
-// that a record costs its one transfer and nothing more; on the heap past
-// that.
-class SlotBuffer {
- public:
-  explicit SlotBuffer(std::size_t size) {
-    if (size > sizeof small_) large_.resize(size);
-  }
-  char* data() { return large_.empty() ? small_ : large_.data(); }
-
- private:
-  char small_[256];
-  std::string large_;
-};
 
 // A file with no write permission for anyone is read-only, for every user;
 // this is the host's form of the read-only attribute.
@@ -186,7 +170,7 @@ void FileTable::ReadRecord(int number, std::int32_t record, Text& text) {
   const std::int64_t room = file.record_length;
   const std::size_t size = static_cast<std::size_t>(std::clamp<std::int64_t>(
       room, kLengthWordSize, kLengthWordSize + std::numeric_limits<std::uint16_t>::max()));
-  SlotBuffer buffer(size);
+  std::string buffer(size, '\0');
   char* slot = buffer.data();
   const ssize_t got = file_system_.Pread(file.fd, slot, size, static_cast<off_t>(offset));
   if (got < 0) FailWithErrno(file.name, "cannot read record " + std::to_string(record));
@@ -202,7 +186,7 @@ void FileTable::ReadRecord(int number, std::int32_t record, Text& text) {
     Fail(file.name, "record " + std::to_string(record) + "'s length word is " + held_at_most);
   }
   CheckTextLength(static_cast<std::size_t>(length));
-  file.end_of_file = DecodeRecordSlot(held, static_cast<std::size_t>(length), text);
+  file.end_of_file = ReadRecordSlot(held, size, text).past_end;
 }
 
 void FileTable::WriteRecord(int number, std::int32_t record, const Text& text) {
@@ -224,7 +208,7 @@ void FileTable::WriteRecord(int number, std::int32_t record, const Text& text) {
   }
 
   // The length word and the text in one write.
-  SlotBuffer buffer(kLengthWordSize + text.size());
+  std::string buffer(kLengthWordSize + text.size(), '\0');
   char* bytes = buffer.data();
   const std::size_t total = EncodeRecordSlot(text, bytes);
   const ssize_t put = file_system_.Pwrite(file.fd, bytes, total, static_cast<off_t>(offset));
@@ -328,7 +312,7 @@ void FileTable::WriteLine(int number, const Text& text) {
   if (file.kind != OpenFile::Kind::kText) Fail(file.name, "is not open as a text file");
   file.pending += text;
   file.pending += "\r\n";
-  while (file.pending.size() >= kOutputBlock) WriteOut(number, kOutputBlock);
+  while (file.pending.size() >= kTextOutputBlock) WriteOut(number, kTextOutputBlock);
 }
 
 void FileTable::Sync(int number) {

@@ -1,7 +1,8 @@
 // The open-file table: files addressed by file number 1-255, either record
 // files (slots of R bytes, each a 16-bit little-endian length word then the
 // record text; bytes past the end of the file read as 00h) or text output
-// files (lines ending in CR LF, written out in blocks of 512 bytes). Names
+// files (lines ending in CR LF, written out in blocks of kTextOutputBlock
+// bytes). Names
 // are code page 437 texts, resolved on the host by ResolveHostPath. Each
 // record read is one read of the slot and each record write one write of the
 // length word and text, with no cache. Every failure raises a RunTimeError
@@ -27,6 +28,10 @@ enum class FileAccess { kReadWrite, kWriteOnly, kReadOnly };
 
 class FileTable {
  public:
+  // Text output gathers until this many bytes are pending, then goes out in
+  // one write: a listing of a whole catalogue takes a few writes.
+  static constexpr std::size_t kTextOutputBlock = std::size_t{1} << 16;
+
   // `file_system` must outlive the table.
   explicit FileTable(FileSystem& file_system);
   // Closes every open file, ignoring failures.
@@ -93,7 +98,7 @@ class FileTable {
   void OpenTextFile(int number, const Text& name);
 
   // Appends `text` and CR LF to text output file `number`; each full block
-  // of 512 bytes gathered is written out. Raises for a number not open as a
+  // of kTextOutputBlock bytes gathered is written out. Raises for a number not open as a
   // text output file, and for a failed write (the file is then closed).
   void WriteLine(int number, const Text& text);
 

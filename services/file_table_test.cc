@@ -120,35 +120,6 @@ TEST_F(FileTableTest, ASlotCutByTheEndOfTheFileReadsZeroBytes) {
   EXPECT_TRUE(files_.EndOfFile(2));
 }
 
-// The check that a file still holds what a record read gave, which a run
-// makes on the backup's bytes, agrees with the reads themselves: also where
-// the end of the file cuts a slot.
-TEST_F(FileTableTest, TheSlotCheckAgreesWithEveryRecordRead) {
-  const std::string full = Slot("HEADER") + std::string(72, ' ');
-  const std::string files[] = {
-      full + Slot("ABC"),                   // a short last slot
-      full + Slot("ABCDEF").substr(0, 5),   // cut in the text
-      full + std::string("\x04\0AB\0", 5),  // cut where the text holds 00h
-      full + "\x03",                        // cut in the length word
-      full + std::string(80, '\0') + Slot(std::string(78, 'y')),
-  };
-  for (const std::string& bytes : files) {
-    Put("CAT", bytes);
-    files_.OpenRecordFile(1, Name("CAT"), 80);
-    for (std::int32_t record = 1; record <= 4; ++record) {
-      const Text text = files_.ReadRecord(1, record);
-      EXPECT_TRUE(RecordSlotReadsAs(bytes, record, 80, text)) << record;
-      EXPECT_FALSE(RecordSlotReadsAs(bytes, record, 80, text + "x")) << record;
-      if (!text.empty()) {
-        Text changed = text;
-        changed.back() = static_cast<char>(changed.back() ^ 1);
-        EXPECT_FALSE(RecordSlotReadsAs(bytes, record, 80, changed)) << record;
-      }
-    }
-    files_.CloseFile(1);
-  }
-}
-
 TEST_F(FileTableTest, RecordNumbersOutsideTheFileRaise) {
   Put("CAT", "");
   files_.OpenRecordFile(1, Name("CAT"), 80);
@@ -353,24 +324,27 @@ TEST_F(FileTableTest, TextOutputFiles) {
   EXPECT_EQ(Bytes("NEW.TXT"), line90 + "\r\n\r\n");
 }
 
-TEST_F(FileTableTest, TextOutputGoesOutIn512ByteBlocks) {
+TEST_F(FileTableTest, TextOutputGoesOutInBlocks) {
+  constexpr std::size_t kBlock = FileTable::kTextOutputBlock;
   files_.OpenTextFile(2, Name("LIST"));
-  const Text line(98, 'L');  // 100 bytes a line
-  for (int i = 0; i < 5; ++i) files_.WriteLine(2, line);
+  const Text line(kBlock / 4 - 2, 'L');  // a quarter of a block a line
+  for (int i = 0; i < 3; ++i) files_.WriteLine(2, line);
   EXPECT_EQ(Bytes("LIST").size(), 0u);
-  files_.WriteLine(2, line);  // 600 gathered
-  EXPECT_EQ(Bytes("LIST").size(), 512u);
-  files_.WriteLine(2, Text(1000, 'M'));  // 88 + 1002 gathered: two more blocks
-  EXPECT_EQ(Bytes("LIST").size(), 1536u);
-  EXPECT_EQ(files_.FileLength(2), 1602);
-  EXPECT_EQ(Bytes("LIST").size(), 1602u);
+  files_.WriteLine(2, line);  // a block gathered
+  EXPECT_EQ(Bytes("LIST").size(), kBlock);
+  files_.WriteLine(2, line);
+  files_.WriteLine(2, Text(2 * kBlock, 'M'));  // a quarter and two blocks and 2: two blocks
+  EXPECT_EQ(Bytes("LIST").size(), 3 * kBlock);
+  const std::size_t all = 5 * (kBlock / 4) + 2 * kBlock + 2;
+  EXPECT_EQ(files_.FileLength(2), static_cast<std::int32_t>(all));
+  EXPECT_EQ(Bytes("LIST").size(), all);
   files_.WriteLine(2, "end");
   files_.Sync(2);
-  EXPECT_EQ(Bytes("LIST").size(), 1607u);
+  EXPECT_EQ(Bytes("LIST").size(), all + 5);
   files_.CloseAll();
   std::string expected;
-  for (int i = 0; i < 6; ++i) expected += line + "\r\n";
-  expected += Text(1000, 'M') + "\r\nend\r\n";
+  for (int i = 0; i < 5; ++i) expected += line + "\r\n";
+  expected += Text(2 * kBlock, 'M') + "\r\nend\r\n";
   EXPECT_EQ(Bytes("LIST"), expected);
 }
 
@@ -424,7 +398,7 @@ TEST_F(FileTableTest, AFailedTextWriteClosesTheFile) {
   files_.OpenTextFile(2, Name("LIST"));
   fs_.ShortWriteNth(FsCall::kWrite, 1, 100);
   fs_.FailNth(FsCall::kWrite, 2, ENOSPC);
-  EXPECT_THROW(files_.WriteLine(2, Text(600, 'x')), RunTimeError);
+  EXPECT_THROW(files_.WriteLine(2, Text(FileTable::kTextOutputBlock, 'x')), RunTimeError);
   EXPECT_FALSE(files_.IsOpen(2));
   EXPECT_EQ(Bytes("LIST"), Text(100, 'x'));
   EXPECT_THROW(files_.WriteLine(2, "more"), RunTimeError);

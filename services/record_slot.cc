@@ -38,15 +38,19 @@ bool DecodeRecordSlot(std::string_view held, std::size_t length, Text& text) {
   return held.size() < kLengthWordSize + length;
 }
 
-bool RecordSlotReadsAs(std::string_view file_bytes, std::int32_t record, std::size_t slot_length,
-                       std::string_view text) {
+SlotReading ReadRecordSlot(std::string_view held, std::size_t slot_length, Text& text) {
+  SlotReading reading;
+  reading.length = RecordSlotLength(held);
+  reading.fits = reading.length <= slot_length - kLengthWordSize;
+  if (reading.fits) reading.past_end = DecodeRecordSlot(held, reading.length, text);
+  return reading;
+}
+
+std::string_view HeldSlot(std::string_view file_bytes, std::int32_t record,
+                          std::size_t slot_length) {
   const std::size_t offset = static_cast<std::size_t>(record - 1) * slot_length;
-  const std::string_view held =
-      offset < file_bytes.size() ? file_bytes.substr(offset) : std::string_view();
-  if (RecordSlotLength(held) != text.size()) return false;
-  const std::string_view have = HeldText(held, text.size());
-  return text.substr(0, have.size()) == have &&
-         text.find_first_not_of('\0', have.size()) == std::string_view::npos;
+  if (offset >= file_bytes.size()) return {};
+  return file_bytes.substr(offset, slot_length);
 }
 
 }  // namespace quiv

@@ -33,13 +33,26 @@ std::uint16_t RecordSlotLength(std::string_view held);
 // or of the text lay past the end of `held`.
 bool DecodeRecordSlot(std::string_view held, std::size_t length, Text& text);
 
-// Whether slot `record` (1 or more) of a record file of `slot_length`-byte
-// slots whose bytes are `file_bytes` reads as `text`: its length word (00h
-// bytes past the end of the file) equals the length of `text`, and its text
-// bytes (00h past the end) are those of `text`. A record read of that slot
-// gives `text` exactly when this is true and the slot has room for it.
-bool RecordSlotReadsAs(std::string_view file_bytes, std::int32_t record, std::size_t slot_length,
-                       std::string_view text);
+// What a record read of one slot found.
+struct SlotReading {
+  std::uint16_t length = 0;  // the length word
+  bool fits = false;         // the length word leaves room in the slot
+  bool past_end = false;     // a byte of the word or the text lay past the end
+};
+
+// A record read of a slot of `slot_length` bytes (at least
+// kLengthWordSize) whose bytes, as far as the file holds them, are `held`
+// (at most `slot_length` of them): when its length word fits the slot, sets
+// `text` to the record text (00h for bytes past the end), reusing its
+// storage; otherwise leaves `text` alone. The one decoder of the open-file
+// table's record reads and of records read from loaded bytes.
+SlotReading ReadRecordSlot(std::string_view held, std::size_t slot_length, Text& text);
+
+// The bytes that slot `record` (1 or more) of `slot_length`-byte slots
+// holds of a file whose bytes are `file_bytes`: at most `slot_length`, none
+// when the slot starts past the end.
+std::string_view HeldSlot(std::string_view file_bytes, std::int32_t record,
+                          std::size_t slot_length);
 
 }  // namespace quiv
 

@@ -57,7 +57,7 @@ std::string FollowLinks(FileSystem& file_system, std::string path) {
 
 // Flushes directory `directory` to disk; returns 0 or the errno of the
 // failure. Raises nothing, for the quiet commit too.
-int FlushDirectory(FileSystem& file_system, const std::string& directory) noexcept {
+int FlushDirectoryOf(FileSystem& file_system, const std::string& directory) noexcept {
   const int fd = file_system.Open(directory, O_RDONLY | O_DIRECTORY, 0);
   if (fd < 0) return errno;
   const int error = file_system.Fsync(fd) == 0 ? 0 : errno;
@@ -113,10 +113,6 @@ ReplacementFile::ReplacementFile(FileSystem& file_system, const std::string& tar
     if (file_system_.Fchmod(fd_, options.mode) != 0) {
       FailWithErrno(target_, "cannot set the permissions of the new file beside it");
     }
-    // The program's own reads of what it wrote (checks, the rewrite's
-    // records) leave the access time alone: each would otherwise cost a
-    // time stamp and, as often as not, an inode update.
-    file_system_.KeepAccessTime(fd_);
     undo.armed = false;
     return;
   }
@@ -186,12 +182,60 @@ void ReplacementFile::Commit(bool flush_directory) {
     FailWithErrno(target_, "cannot put the new file in its place");
   }
   if (!flush_directory) return;
-  if (const int error = FlushDirectory(file_system_, directory_)) {
+  FlushDirectory();
+}
+
+void ReplacementFile::FlushDirectory() {
+  if (const int error = FlushDirectoryOf(file_system_, directory_)) {
     Fail(directory_, std::string("cannot flush the directory to disk: ") + std::strerror(error));
   }
 }
 
-bool ReplacementFile::CommitQuietly() noexcept {
+void ReplacementFile::TakeNameKeepingReplaced(bool target_may_be_missing) {
+  Close();
+  EndingSignalsHeld held;
+  if (file_system_.Exchange(path_, target_) == 0) {
+    committed_ = true;
+    kept_ = true;
+    // The new file's name now holds the replaced file, which no signal may
+    // take away.
+    ClearFileToRemoveOnSignal(slot_);
+    return;
+  }
+  const int error = errno;
+  const bool cannot_swap = error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+  if (!cannot_swap && !(error == ENOENT && target_may_be_missing)) {
+    if (error == ENOENT) Fail(target_, "it is no longer there");
+    Fail(target_, std::string("cannot put the new file in its place: ") + std::strerror(error));
+  }
+  // Nothing to keep: nothing stood there, or the file system cannot swap.
+  const int renamed = cannot_swap ? file_system_.Rename(path_, target_)
+                                  : file_system_.RenameNoReplace(path_, target_);
+  if (renamed != 0) {
+    FailWithErrno(target_, "cannot put the new file in its place");
+  }
+  committed_ = true;
+  ClearFileToRemoveOnSignal(slot_);
+}
+
+bool ReplacementFile::PutBack() noexcept {
+  if (!kept_) return true;
+  EndingSignalsHeld held;
+  if (file_system_.Exchange(path_, target_) != 0) return false;
+  kept_ = false;
+  committed_ = false;
+  // The new file is back under its own name, to be removed.
+  SetFileToRemoveOnSignal(slot_, path_.c_str());
+  return true;
+}
+
+void ReplacementFile::DropReplaced() noexcept {
+  if (!kept_) return;
+  file_system_.Unlink(path_);
+  kept_ = false;
+}
+
+bool ReplacementFile::CommitIfNoneQuietly() noexcept {
   if (committed_ || !created_) return false;
   if (fd_ >= 0) {
     const int fd = fd_;
@@ -199,8 +243,11 @@ bool ReplacementFile::CommitQuietly() noexcept {
     const bool synced = file_system_.Fsync(fd) == 0;
     if (file_system_.Close(fd) != 0 || !synced) return false;
   }
-  if (!TakeName()) return false;
-  FlushDirectory(file_system_, directory_);
+  EndingSignalsHeld held;
+  if (file_system_.RenameNoReplace(path_, target_) != 0) return false;
+  committed_ = true;
+  ClearFileToRemoveOnSignal(slot_);
+  FlushDirectoryOf(file_system_, directory_);
   return true;
 }
 

@@ -89,10 +89,39 @@ class ReplacementFile {
   // contents).
   void Commit(bool flush_directory);
 
-  // Sync and Commit(true) for a caller that is already failing: raises
-  // nothing, allocates nothing, and returns whether the new file took the
-  // target's name. Does nothing once committed.
-  bool CommitQuietly() noexcept;
+  // Closes the new file (unless Close did) and gives it the target's name,
+  // keeping whatever stood there under the new file's own name, so that
+  // PutBack can return it: the two are swapped. Where nothing stands at the
+  // target, the new file is renamed to it when `target_may_be_missing`;
+  // otherwise that raises. On a file system that cannot swap, the new file
+  // is renamed over the target and nothing is kept. Raises a RunTimeError
+  // when the close, the swap or the rename fails: the target is then as it
+  // was. A caller that must decide between PutBack and DropReplaced without
+  // a signal in between holds the ending signals around both.
+  void TakeNameKeepingReplaced(bool target_may_be_missing);
+
+  // Whether TakeNameKeepingReplaced kept what stood at the target.
+  bool KeepsReplaced() const { return kept_; }
+
+  // Undoes TakeNameKeepingReplaced where it kept the file it replaced: that
+  // file takes the target's name again and the new file its own name, to be
+  // removed by the destructor. Without a kept file the new file stays at
+  // the target. Raises nothing; false (errno set) when the swap fails.
+  bool PutBack() noexcept;
+
+  // Removes the file that TakeNameKeepingReplaced kept; failures ignored
+  // (the next run removes it as a leftover).
+  void DropReplaced() noexcept;
+
+  // Flushes the target's directory to disk, so that the name taken lasts;
+  // raises a RunTimeError on failure.
+  void FlushDirectory();
+
+  // For a caller that is already failing: flushes, closes and renames the
+  // new file to the target only where nothing stands there, then flushes
+  // the directory. Raises nothing, allocates nothing, and returns whether
+  // the new file took the name. Does nothing once committed.
+  bool CommitIfNoneQuietly() noexcept;
 
  private:
   // Closes and, unless committed, removes the new file; failures ignored.
@@ -109,6 +138,7 @@ class ReplacementFile {
   int fd_ = -1;
   bool created_ = false;
   bool committed_ = false;
+  bool kept_ = false;  // path_ holds the file that stood at the target
 };
 
 // Removes the new files that runs killed before they could remove them left

@@ -10,36 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "services/run_time_error.h"
 #include "tests/test_files.h"
 
 namespace quiv {
 namespace {
-
-// The program reads back what it wrote to its own new files (the backup's
-// checks, the rewrite's records); those reads leave the access time alone.
-TEST(ReplacementFileTest, ReadsThroughTheNewFileKeepItsAccessTime) {
-  char pattern[] = "/tmp/quiv-replacement-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
-  PosixFileSystem posix;
-  {
-    ReplacementFile file(posix, dir + "/target", ReplacementOptions{});
-    ASSERT_EQ(::pwrite(file.fd(), "bytes", 5, 0), 5);
-    // An access time well before the change, which a read would otherwise
-    // bring up to date.
-    const struct timespec times[2] = {{1000000000, 0}, {0, UTIME_OMIT}};
-    ASSERT_EQ(::futimens(file.fd(), times), 0);
-    const int copy = ::fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
-    char bytes[5];
-    EXPECT_EQ(::pread(file.fd(), bytes, 5, 0), 5);
-    EXPECT_EQ(::pread(copy, bytes, 5, 0), 5);
-    ::close(copy);
-    struct stat info;
-    ASSERT_EQ(::fstat(file.fd(), &info), 0);
-    EXPECT_EQ(info.st_atim.tv_sec, 1000000000);
-  }
-  std::filesystem::remove_all(dir);
-}
 
 // A file already at the first new name (here a hard link that someone put
 // there to have another file written through) is never opened: the next name is
@@ -84,6 +59,59 @@ TEST(ReplacementFileTest, FollowedLinksAreReplacedWhereTheyLead) {
     EXPECT_EQ(testing::ReadFile(dir / "store/real"), "new") << link_target;
     EXPECT_EQ(testing::Names(dir / "store"), std::vector<std::string>{"real"}) << link_target;
   }
+}
+
+// Taking a name keeping what stood there, then giving it back or dropping
+// it: given back, the target holds its old bytes again and the new file
+// goes; dropped, the target holds the new bytes and nothing else is left.
+// Where nothing stood, the new file takes the name and stays there.
+TEST(ReplacementFileTest, ANameTakenKeepingTheReplacedFileCanBeGivenBack) {
+  struct Case {
+    bool earlier;   // a file stands at the target
+    bool put_back;  // given back rather than dropped
+    const char* target_holds;
+  };
+  const Case cases[] = {
+      {true, true, "earlier"}, {true, false, "new"}, {false, true, "new"}, {false, false, "new"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.earlier ? "earlier file" : "none") +
+                 (c.put_back ? ", given back" : ", dropped"));
+    testing::ScratchDir dir;
+    if (c.earlier) testing::WriteFile(dir / "target", "earlier");
+    PosixFileSystem posix;
+    {
+      ReplacementFile file(posix, dir / "target", ReplacementOptions{});
+      ASSERT_EQ(::pwrite(file.fd(), "new", 3, 0), 3);
+      file.TakeNameKeepingReplaced(true);
+      EXPECT_EQ(file.KeepsReplaced(), c.earlier);
+      EXPECT_EQ(testing::ReadFile(dir / "target"), "new");
+      if (c.earlier) {
+        EXPECT_EQ(testing::ReadFile(file.path()), "earlier");
+      }
+      if (c.put_back) {
+        EXPECT_TRUE(file.PutBack());
+      } else {
+        file.DropReplaced();
+      }
+    }
+    EXPECT_EQ(testing::ReadFile(dir / "target"), c.target_holds);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"target"});
+  }
+}
+
+// A target that must be there but is not is left alone: nothing takes the
+// name.
+TEST(ReplacementFileTest, AMissingTargetThatMustBeThereRaises) {
+  testing::ScratchDir dir;
+  PosixFileSystem posix;
+  {
+    ReplacementFile file(posix, dir / "target", ReplacementOptions{});
+    EXPECT_THROW(file.TakeNameKeepingReplaced(false), RunTimeError);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -92,14 +93,17 @@ bool StopBy(pid_t pid, int signal) {
 
 class CrashSafetyTest : public ::testing::Test {
  protected:
-  // Two clean runs (the faster one counts): the result, the run's length,
-  // and how long the copy and the rewrite take. The backup's new file lives
-  // for a millisecond or two; a run in which the watch missed it is run
-  // again.
+  // Five clean runs (the median of each span counts, so that one run slowed
+  // or sped by the machine does not set the moments of every stop): the
+  // result, the run's length, and how long the copy and the rewrite take.
+  // The backup's new file lives for a millisecond or two; a run in which the
+  // watch missed it is run again.
   void SetUp() override {
     original_ = Original();
+    constexpr int kCleanRuns = 5;
+    std::vector<long long> whole, rewrite, before_rename, copy;
     int tries = 0;
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < kCleanRuns; ++run) {
       Reset();
       const Clock::time_point start = Clock::now();
       const pid_t pid = Start(dir_.path());
@@ -111,6 +115,13 @@ class CrashSafetyTest : public ::testing::Test {
       const Clock::time_point copying = Clock::now();
       ASSERT_TRUE(WaitForNewFile(dir_.path(), pid, true)) << "the new file was never seen";
       const Clock::time_point appeared = Clock::now();
+      if (!WaitForNewFile(dir_.path(), pid, false)) {
+        // Ended (and reaped) before the watch saw the rename: once more.
+        ASSERT_LT(++tries, 50) << "the rename was never seen";
+        --run;
+        continue;
+      }
+      const Clock::time_point renamed = Clock::now();
       int status = 0;
       ASSERT_EQ(::waitpid(pid, &status, 0), pid);
       ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the clean run failed";
@@ -118,13 +129,23 @@ class CrashSafetyTest : public ::testing::Test {
       sorted_ = ReadFile(dir_ / "volmark.dat");
       ASSERT_NE(sorted_, original_);
       ASSERT_EQ(ReadFile(dir_ / "volmark.bak"), original_);
-      const long long whole = std::chrono::duration_cast<Micros>(finished - start).count();
-      if (run == 0 || whole < whole_) {
-        whole_ = whole;
-        rewrite_ = std::chrono::duration_cast<Micros>(finished - appeared).count();
-        copy_ = std::chrono::duration_cast<Micros>(appeared - copying).count();
-      }
+      auto micros = [](Clock::duration span) {
+        return std::chrono::duration_cast<Micros>(span).count();
+      };
+      whole.push_back(micros(finished - start));
+      rewrite.push_back(micros(finished - appeared));
+      before_rename.push_back(micros(renamed - appeared));
+      copy.push_back(micros(appeared - copying));
     }
+    whole_ = Median(whole);
+    rewrite_ = Median(rewrite);
+    before_rename_ = Median(before_rename);
+    copy_ = Median(copy);
+  }
+
+  static long long Median(std::vector<long long> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
   }
 
   // The catalogue back as it was, the backup of an earlier run beside it,
@@ -159,7 +180,8 @@ class CrashSafetyTest : public ::testing::Test {
   std::string sorted_;
   long long whole_ = 0;
   long long rewrite_ = 0;
-  long long copy_ = 0;  // from the backup's new file to the catalogue's
+  long long before_rename_ = 0;  // from the new file's appearance to its rename
+  long long copy_ = 0;           // from the backup's new file to the catalogue's
   int kept_earlier_ = 0;
   int left_original_ = 0;
   int left_sorted_ = 0;
@@ -184,7 +206,7 @@ TEST_F(CrashSafetyTest, AKillAtAnyMomentLeavesTheOriginalOrTheSortedCatalogue) {
   constexpr int kRewrite = 40;
   for (int i = 0; i < kRewrite; ++i) {
     Reset();
-    const auto delay = Micros(rewrite_ * i / (kRewrite - 4) + (i * 13) % 50);
+    const auto delay = Micros(before_rename_ * i / (kRewrite - 4) + (i * 13) % 50);
     const pid_t pid = Start(dir_.path());
     if (WaitForNewFile(dir_.path(), pid, true)) {
       if (delay.count() > 0) std::this_thread::sleep_for(delay);
@@ -210,10 +232,11 @@ TEST_F(CrashSafetyTest, AKillAtAnyMomentLeavesTheOriginalOrTheSortedCatalogue) {
     Check(std::to_string(i * 20) + " us after the rename");
   }
 
-  std::cout << "[ kills    ] a clean run " << whole_ << " us (rewrite " << rewrite_ << " us); "
-            << kills << " killed, " << ended_first << " ended before the signal; left "
-            << left_original_ << " original, " << left_sorted_ << " sorted, "
-            << (kills + ended_first - left_original_ - left_sorted_) << " damaged\n";
+  std::cout << "[ kills    ] a clean run " << whole_ << " us (rewrite " << rewrite_ << " us, "
+            << before_rename_ << " us of it before the rename); " << kills << " killed, "
+            << ended_first << " ended before the signal; left " << left_original_ << " original, "
+            << left_sorted_ << " sorted, " << (kills + ended_first - left_original_ - left_sorted_)
+            << " damaged\n";
   EXPECT_GE(kills, 50);
   EXPECT_GT(left_original_, 0);
 }
@@ -224,7 +247,8 @@ TEST_F(CrashSafetyTest, ACatchableSignalDuringTheRewriteRemovesTheNewFile) {
     for (int i = 0; i < 5; ++i) {
       SCOPED_TRACE("signal " + std::to_string(signal) + ", stop " + std::to_string(i));
       Reset();
-      const auto delay = Micros(rewrite_ * i / 6);
+      // Spread over the time the new file stands beside the catalogue.
+      const auto delay = Micros(before_rename_ * i / 6);
       const pid_t pid = Start(dir_.path());
       ++runs;
       if (WaitForNewFile(dir_.path(), pid, true)) {

@@ -25,7 +25,13 @@ namespace {
 using namespace quiv::terminal_testing;
 namespace qt = quiv::testing;
 
-std::string Original() { return qt::MixedCatalogue(4500, 4242, 89, "7"); }
+// 4500 records, then 16 MiB past the end of the data, which only the backup
+// keeps: the run copies and flushes long enough for a signal sent on
+// sight of its first new file to land while it writes.
+std::string Original() {
+  return qt::MixedCatalogue(4500, 4242, 89, "7") + qt::Slot(" ends the data") +
+         std::string(std::size_t{16} << 20, 'x');
+}
 
 std::vector<int> Signals() {
   std::vector<int> signals = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGABRT, SIGUSR1,   SIGUSR2,

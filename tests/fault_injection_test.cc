@@ -40,9 +40,9 @@ namespace {
 using Counts = std::array<int, kFsCallKinds>;
 
 constexpr const char* kCallNames[kFsCallKinds] = {
-    "Open",     "Pread",  "Pwrite", "Read",  "Write",         "Fstat",  "Stat",
-    "Lstat",    "Fsync",  "Fchmod", "Close", "Unlink",        "Rename", "ListDirectory",
-    "ReadLink", "Fchown", "Flock",  "Dup",   "StartWriteback"};
+    "Open",     "Pread",  "Pwrite", "Read",  "Write",          "Fstat",    "Stat",
+    "Lstat",    "Fsync",  "Fchmod", "Close", "Unlink",         "Rename",   "ListDirectory",
+    "ReadLink", "Fchown", "Flock",  "Dup",   "StartWriteback", "Exchange", "RenameNoReplace"};
 
 // 30 data records in no order, one of them marked deleted, with amounts and
 // a carried value in the header.
@@ -143,20 +143,38 @@ void RunWithFault(const std::string& original, const CleanRun& clean, FsCall cal
     if (intact || sorted) ++tally.failed_cleanly;
   }
 
-  // The earlier backup goes only when the new one, complete, takes its name.
+  // The earlier backup goes only when the new one, complete, takes its name
+  // and the catalogue's rename follows: a run that leaves the catalogue as
+  // it was leaves the earlier backup too. Only when every swap from one on
+  // fails can the earlier backup not be given back; it then stays whole
+  // under the new file's name.
+  const bool no_swap_back = kind == FaultKind::kFromThenOn && call == FsCall::kExchange;
   const std::string backup = ReadFile(program.dir() / "volmark.bak");
   EXPECT_TRUE(backup == kEarlierBackup || backup == original) << "volmark.bak damaged";
   if (sorted || exit_code == 0) {
     EXPECT_EQ(backup, original) << "the catalogue was replaced without its backup";
+  } else if (!no_swap_back) {
+    EXPECT_EQ(backup, kEarlierBackup) << "a failed run lost the earlier backup";
   }
 
-  // A removal that keeps failing cannot take the unfinished new file away.
+  // A removal that fails, or a swap back that cannot be made, leaves a file
+  // set aside under the program's own naming (the next run removes it):
+  // whole, the earlier backup or the original catalogue. A removal that
+  // keeps failing cannot take an unfinished new file away either.
+  const bool may_leave_aside = call == FsCall::kUnlink || no_swap_back;
   if (!(kind == FaultKind::kFromThenOn && call == FsCall::kUnlink)) {
     for (const auto& entry : std::filesystem::directory_iterator(program.dir().path())) {
       const std::string name = entry.path().filename().string();
-      EXPECT_TRUE(name == "volmark.dat" || name == "volmark.bak" || name == kLeftover ||
-                  name == kOtherFile)
-          << "left behind: " << name;
+      const bool own =
+          name == "volmark.dat" || name == "volmark.bak" || name == kLeftover || name == kOtherFile;
+      const bool set_aside =
+          !own && may_leave_aside &&
+          (name.rfind(".volmark.bak.new-", 0) == 0 || name.rfind(".volmark.dat.new-", 0) == 0);
+      EXPECT_TRUE(own || set_aside) << "left behind: " << name;
+      if (set_aside) {
+        const std::string kept = ReadFile(entry.path().string());
+        EXPECT_TRUE(kept == kEarlierBackup || kept == original) << name << " is damaged";
+      }
     }
   }
   // The leftover is removed or stays as it was; the other file always stays.

@@ -14,7 +14,8 @@
 //   the load (exit code 0), or the change came after the run had put its
 //   result in place and sits on top of it;
 // - volmark.bak is what the other party left or the run's complete backup
-//   of what it loaded, never a mixture;
+//   of what it loaded, never a mixture, and the earlier backup whenever the
+//   run was refused over a changed catalogue;
 // - no other file is left in the directory.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -40,9 +41,9 @@ namespace quiv::testing {
 namespace {
 
 constexpr const char* kCallNames[kFsCallKinds] = {
-    "Open",     "Pread",  "Pwrite", "Read",  "Write",         "Fstat",  "Stat",
-    "Lstat",    "Fsync",  "Fchmod", "Close", "Unlink",        "Rename", "ListDirectory",
-    "ReadLink", "Fchown", "Flock",  "Dup",   "StartWriteback"};
+    "Open",     "Pread",  "Pwrite", "Read",  "Write",          "Fstat",    "Stat",
+    "Lstat",    "Fsync",  "Fchmod", "Close", "Unlink",         "Rename",   "ListDirectory",
+    "ReadLink", "Fchown", "Flock",  "Dup",   "StartWriteback", "Exchange", "RenameNoReplace"};
 
 constexpr const char* kEarlierBackup = "the backup of an earlier run";
 
@@ -122,18 +123,10 @@ std::vector<Act> Acts() {
   };
 }
 
-// One step of a run: the `nth` call of `call`.
-struct Step {
-  FsCall call;
-  int nth;
-  bool operator==(const Step&) const = default;
-};
-
-// What a clean sort of `catalogue` leaves, with the calls it makes in order.
+// What a clean sort of `catalogue` leaves, with the calls it makes.
 struct SortResult {
   std::string sorted;
   std::array<int, kFsCallKinds> counts{};
-  std::vector<Step> steps;
 };
 
 SortResult SortClean(const std::string& catalogue) {
@@ -143,15 +136,6 @@ SortResult SortClean(const std::string& catalogue) {
   PosixFileSystem real;
   FaultyFileSystem faulty(real);
   SortResult result;
-  // Every call of up to 1000 of each kind notes itself, so that the order of
-  // the steps is known.
-  for (int kind = 0; kind < kFsCallKinds; ++kind) {
-    for (int nth = 1; nth <= 1000; ++nth) {
-      faulty.BeforeNth(static_cast<FsCall>(kind), nth, [&result, kind, nth] {
-        result.steps.push_back({static_cast<FsCall>(kind), nth});
-      });
-    }
-  }
   EXPECT_EQ(program.Run({"volmark.dat"}, faulty), 0);
   result.sorted = ReadFile(program.dir() / "volmark.dat");
   for (int kind = 0; kind < kFsCallKinds; ++kind)
@@ -165,7 +149,6 @@ struct Outcomes {
   int finished = 0;      // exit 0 with the sorted result
   int refused = 0;       // exit 1, the catalogue as it was or as the other party left it
   int after_result = 0;  // the change came after the result was in place and sits on it
-  int in_window = 0;     // lost between the final check's last read and the rename
   int lost = 0;          // a damaged file or a change of the other party lost
   std::string lost_at;
 };
@@ -178,21 +161,6 @@ class InterferenceTest : public ::testing::Test {
     sorted_ = clean.sorted;
     counts_ = clean.counts;
     ASSERT_NE(sorted_, original_);
-    // The steps from the final check's last read of the catalogue to the
-    // catalogue's rename: a change of the catalogue made there is seen by no
-    // check, since none can follow the last one. Such a loss is counted and
-    // shown, not failed.
-    std::size_t rename = clean.steps.size();
-    while (rename > 0 && clean.steps[rename - 1].call != FsCall::kRename) --rename;
-    ASSERT_GT(rename, 0u);
-    std::size_t first = rename - 1;
-    while (first > 0 && clean.steps[first].call != FsCall::kPread) --first;
-    window_.assign(clean.steps.begin() + static_cast<long>(first),
-                   clean.steps.begin() + static_cast<long>(rename));
-  }
-
-  bool InWindow(FsCall call, int nth) const {
-    return std::find(window_.begin(), window_.end(), Step{call, nth}) != window_.end();
   }
 
   // The sorted result of `catalogue`, sorted once.
@@ -258,18 +226,21 @@ class InterferenceTest : public ::testing::Test {
       loaded = *catalogue_after;
       cat_ok = true;
     }
-    const bool known_window = act.on_catalogue && InWindow(call, nth);
-    EXPECT_TRUE(cat_ok || known_window)
-        << "exit code " << exit_code << " leaving the catalogue "
-        << (catalogue == original_         ? "original"
-            : catalogue == sorted_         ? "sorted (as loaded before the change)"
-            : catalogue == catalogue_after ? "as the other party left it"
-                                           : "damaged");
+    EXPECT_TRUE(cat_ok) << "exit code " << exit_code << " leaving the catalogue "
+                        << (catalogue == original_         ? "original"
+                            : catalogue == sorted_         ? "sorted (as loaded before the change)"
+                            : catalogue == catalogue_after ? "as the other party left it"
+                                                           : "damaged");
 
-    // volmark.bak: the run's complete backup of what it loaded, the earlier
-    // one, or whatever the other party left there.
-    const bool backup_ok = backup == loaded ||
-                           (acted ? backup == backup_after : backup == std::string(kEarlierBackup));
+    // volmark.bak: the run's complete backup of what it loaded, or whatever
+    // the other party left there; a run refused over a changed catalogue
+    // leaves the earlier backup as it was, also when its own had taken the
+    // name already.
+    const bool refused_change = act.on_catalogue && exit_code == 1;
+    const bool backup_ok =
+        refused_change ? backup == std::string(kEarlierBackup)
+                       : backup == loaded || (acted ? backup == backup_after
+                                                    : backup == std::string(kEarlierBackup));
     EXPECT_TRUE(backup_ok) << "volmark.bak is "
                            << (backup ? std::to_string(backup->size()) + " bytes of something else"
                                       : std::string("missing"));
@@ -277,11 +248,7 @@ class InterferenceTest : public ::testing::Test {
       EXPECT_EQ(backup, loaded) << "a finished run without the backup of what it sorted";
     }
 
-    if (sound && backup_ok && !cat_ok && known_window) {
-      // Known: no check can follow the last one; counted, not failed.
-      ++outcomes.in_window;
-      outcomes.lost_at += (outcomes.lost_at.empty() ? "" : ", ") + step;
-    } else if (!(sound && cat_ok && backup_ok)) {
+    if (!(sound && cat_ok && backup_ok)) {
       ++outcomes.lost;
       outcomes.lost_at += (outcomes.lost_at.empty() ? "" : ", ") + step;
     } else if (acted && after_result) {
@@ -296,7 +263,6 @@ class InterferenceTest : public ::testing::Test {
   std::string original_;
   std::string sorted_;
   std::array<int, kFsCallKinds> counts_{};
-  std::vector<Step> window_;
   std::map<std::string, std::string> sorted_of_;
 };
 
@@ -309,11 +275,6 @@ TEST_F(InterferenceTest, NoStepOfARunLosesAChangeOrWritesAMixedFile) {
       calls += " " + std::string(kCallNames[kind]) + " " + std::to_string(counts_[kind]);
   }
   std::cout << "[ steps    ] a clean sort of 30 records, " << steps << " steps:" << calls << "\n";
-  std::string window;
-  for (const Step& step : window_)
-    window += " " + std::string(kCallNames[static_cast<int>(step.call)]) + " #" +
-              std::to_string(step.nth);
-  std::cout << "[ window   ] from the final check's last read to the rename:" << window << "\n";
   for (const Act& act : Acts()) {
     Outcomes outcomes;
     for (int kind = 0; kind < kFsCallKinds; ++kind) {
@@ -324,7 +285,6 @@ TEST_F(InterferenceTest, NoStepOfARunLosesAChangeOrWritesAMixedFile) {
               << outcomes.finished << " finished sorted, " << outcomes.refused
               << " refused (exit 1), " << outcomes.after_result
               << " after the result was in place, " << outcomes.not_reached << " not reached, "
-              << outcomes.in_window << " lost between the final check and the rename, "
               << outcomes.lost << " lost or damaged"
               << (outcomes.lost ? " (" + outcomes.lost_at + ")" : "") << "\n";
   }

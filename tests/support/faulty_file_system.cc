@@ -155,6 +155,14 @@ int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
   QUIV_FAULTY_CALL(FsCall::kRename, Rename(from, to));
 }
 
+int FaultyFileSystem::Exchange(const std::string& first, const std::string& second) {
+  QUIV_FAULTY_CALL(FsCall::kExchange, Exchange(first, second));
+}
+
+int FaultyFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  QUIV_FAULTY_CALL(FsCall::kRenameNoReplace, RenameNoReplace(from, to));
+}
+
 #undef QUIV_FAULTY_CALL
 
 std::optional<std::vector<std::string>> FaultyFileSystem::ListDirectory(const std::string& path) {

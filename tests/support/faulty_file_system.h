@@ -2,8 +2,7 @@
 // the calls of each kind, and makes chosen calls fail: the k-th call of a
 // kind with a given errno, every call of a kind from the k-th on, a short
 // write, or opens that a filter refuses. A failed call never reaches the
-// wrapped file system. The one call it neither counts nor fails is the
-// access-time hint (KeepAccessTime), whose outcome the program ignores.
+// wrapped file system.
 #ifndef QUIVSORT_TESTS_SUPPORT_FAULTY_FILE_SYSTEM_H_
 #define QUIVSORT_TESTS_SUPPORT_FAULTY_FILE_SYSTEM_H_
 
@@ -35,8 +34,10 @@ enum class FsCall {
   kFlock,
   kDup,
   kStartWriteback,
+  kExchange,
+  kRenameNoReplace,
 };
-inline constexpr int kFsCallKinds = 19;
+inline constexpr int kFsCallKinds = 21;
 
 class FaultyFileSystem : public ForwardingFileSystem {
  public:
@@ -83,6 +84,8 @@ class FaultyFileSystem : public ForwardingFileSystem {
   int Close(int fd) override;
   int Unlink(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
+  int Exchange(const std::string& first, const std::string& second) override;
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
   std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override;
   std::optional<std::string> ReadLink(const std::string& path) override;
 

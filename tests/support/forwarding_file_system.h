@@ -39,11 +39,16 @@ class ForwardingFileSystem : public FileSystem {
   int Flock(int fd, int operation) override { return inner_.Flock(fd, operation); }
   int Dup(int fd) override { return inner_.Dup(fd); }
   int StartWriteback(int fd) override { return inner_.StartWriteback(fd); }
-  int KeepAccessTime(int fd) override { return inner_.KeepAccessTime(fd); }
   int Close(int fd) override { return inner_.Close(fd); }
   int Unlink(const std::string& path) override { return inner_.Unlink(path); }
   int Rename(const std::string& from, const std::string& to) override {
     return inner_.Rename(from, to);
+  }
+  int Exchange(const std::string& first, const std::string& second) override {
+    return inner_.Exchange(first, second);
+  }
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    return inner_.RenameNoReplace(from, to);
   }
   std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override {
     return inner_.ListDirectory(path);

@@ -1,0 +1,23 @@
+#include "services/loaded_records.h"
+
+#include "services/record_slot.h"
+#include "services/run_time_error.h"
+
+namespace quiv {
+
+LoadedRecords::LoadedRecords(std::string_view bytes, std::size_t slot_length)
+    : bytes_(bytes), slot_length_(slot_length) {}
+
+void LoadedRecords::Read(std::int32_t record, Text& text) {
+  if (record < 1) Fail("there is no record " + std::to_string(record));
+  const SlotReading reading =
+      ReadRecordSlot(HeldSlot(bytes_, record, slot_length_), slot_length_, text);
+  if (!reading.fits) {
+    Fail("record " + std::to_string(record) + "'s length word is " +
+         std::to_string(reading.length) + ", where a record holds at most " +
+         std::to_string(slot_length_ - kLengthWordSize) + " bytes");
+  }
+  end_of_file_ = reading.past_end;
+}
+
+}  // namespace quiv
