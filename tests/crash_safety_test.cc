@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -189,48 +190,51 @@ class CrashSafetyTest : public ::testing::Test {
 
 TEST_F(CrashSafetyTest, AKillAtAnyMomentLeavesTheOriginalOrTheSortedCatalogue) {
   int kills = 0, ended_first = 0;
-  auto count = [&](bool killed) { killed ? ++kills : ++ended_first; };
+  // One stop at about `delay` after `ready` (which may find the run ended
+  // and say false). A run that ended before the signal landed (the machine
+  // was busy, or the watch missed its moment) is made again with half the
+  // delay, a few times at most, so that each moment is tried on a live run.
+  auto stop = [&](Micros delay, const std::function<bool(pid_t)>& ready, const std::string& when) {
+    constexpr int kAttempts = 5;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt, delay /= 2) {
+      Reset();
+      const pid_t pid = Start(dir_.path());
+      bool killed = false;
+      if (ready(pid)) {
+        if (delay.count() > 0) std::this_thread::sleep_for(delay);
+        killed = StopBy(pid, SIGKILL);
+      } else {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+      }
+      Check(when + " (" + std::to_string(delay.count()) + " us)");
+      if (killed) {
+        ++kills;
+        return;
+      }
+      ++ended_first;
+    }
+  };
+  auto at_start = [](pid_t) { return true; };
+  auto new_file = [&](pid_t pid) { return WaitForNewFile(dir_.path(), pid, true); };
+  auto renamed = [&](pid_t pid) {
+    return WaitForNewFile(dir_.path(), pid, true) && WaitForNewFile(dir_.path(), pid, false);
+  };
 
   // Spread over the whole run.
   constexpr int kSpread = 40;
   for (int i = 0; i < kSpread; ++i) {
-    Reset();
-    const auto delay = Micros(whole_ * i / kSpread + (i * 37) % 200);
-    const pid_t pid = Start(dir_.path());
-    std::this_thread::sleep_for(delay);
-    count(StopBy(pid, SIGKILL));
-    Check("after " + std::to_string(delay.count()) + " us");
+    stop(Micros(whole_ * i / kSpread + (i * 37) % 200), at_start, "after the start");
   }
-
   // Concentrated on the rewrite: from the moment the new file appears.
   constexpr int kRewrite = 40;
   for (int i = 0; i < kRewrite; ++i) {
-    Reset();
-    const auto delay = Micros(before_rename_ * i / (kRewrite - 4) + (i * 13) % 50);
-    const pid_t pid = Start(dir_.path());
-    if (WaitForNewFile(dir_.path(), pid, true)) {
-      if (delay.count() > 0) std::this_thread::sleep_for(delay);
-      count(StopBy(pid, SIGKILL));
-    } else {
-      ++ended_first;
-    }
-    Check(std::to_string(delay.count()) + " us into the rewrite");
+    stop(Micros(before_rename_ * i / (kRewrite - 4) + (i * 13) % 50), new_file, "into the rewrite");
   }
-
   // Right after the rename, while the directory is flushed and the program
   // ends.
   constexpr int kAfterRename = 12;
-  for (int i = 0; i < kAfterRename; ++i) {
-    Reset();
-    const pid_t pid = Start(dir_.path());
-    if (WaitForNewFile(dir_.path(), pid, true) && WaitForNewFile(dir_.path(), pid, false)) {
-      if (i > 0) std::this_thread::sleep_for(Micros(i * 20));
-      count(StopBy(pid, SIGKILL));
-    } else {
-      ++ended_first;
-    }
-    Check(std::to_string(i * 20) + " us after the rename");
-  }
+  for (int i = 0; i < kAfterRename; ++i) stop(Micros(i * 20), renamed, "after the rename");
 
   std::cout << "[ kills    ] a clean run " << whole_ << " us (rewrite " << rewrite_ << " us, "
             << before_rename_ << " us of it before the rename); " << kills << " killed, "
