@@ -114,7 +114,13 @@ class CrashSafetyTest : public ::testing::Test {
         continue;
       }
       const Clock::time_point copying = Clock::now();
-      ASSERT_TRUE(WaitForNewFile(dir_.path(), pid, true)) << "the new file was never seen";
+      if (!WaitForNewFile(dir_.path(), pid, true)) {
+        // The new catalogue came and went while the watch was not looking.
+        ::waitpid(pid, nullptr, 0);
+        ASSERT_LT(++tries, 50) << "the new file was never seen";
+        --run;
+        continue;
+      }
       const Clock::time_point appeared = Clock::now();
       if (!WaitForNewFile(dir_.path(), pid, false)) {
         // Ended (and reaped) before the watch saw the rename: once more.
@@ -250,26 +256,34 @@ TEST_F(CrashSafetyTest, ACatchableSignalDuringTheRewriteRemovesTheNewFile) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     for (int i = 0; i < 5; ++i) {
       SCOPED_TRACE("signal " + std::to_string(signal) + ", stop " + std::to_string(i));
-      Reset();
-      // Spread over the time the new file stands beside the catalogue.
-      const auto delay = Micros(before_rename_ * i / 6);
-      const pid_t pid = Start(dir_.path());
-      ++runs;
-      if (WaitForNewFile(dir_.path(), pid, true)) {
-        if (delay.count() > 0) std::this_thread::sleep_for(delay);
-        if (StopBy(pid, signal)) ++stopped;
-      }
-      Check(std::to_string(delay.count()) + " us into the rewrite by signal " +
-            std::to_string(signal));
-      for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-        const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "volmark.dat" || name == "volmark.bak") << "left behind: " << name;
+      // Spread over the time the new file stands beside the catalogue; a
+      // run that ended before the signal landed is made again, sooner.
+      auto delay = Micros(before_rename_ * i / 6);
+      for (int attempt = 1; attempt <= 4; ++attempt, delay /= 2) {
+        Reset();
+        const pid_t pid = Start(dir_.path());
+        ++runs;
+        bool ended_by_signal = false;
+        if (WaitForNewFile(dir_.path(), pid, true)) {
+          if (delay.count() > 0) std::this_thread::sleep_for(delay);
+          ended_by_signal = StopBy(pid, signal);
+        }
+        Check(std::to_string(delay.count()) + " us into the rewrite by signal " +
+              std::to_string(signal));
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+          const std::string name = entry.path().filename().string();
+          EXPECT_TRUE(name == "volmark.dat" || name == "volmark.bak") << "left behind: " << name;
+        }
+        if (ended_by_signal) {
+          ++stopped;
+          break;
+        }
       }
     }
   }
   std::cout << "[ signals  ] " << runs << " runs, " << stopped << " ended by the signal; left "
             << left_original_ << " original, " << left_sorted_ << " sorted\n";
-  EXPECT_GT(stopped, runs / 2);
+  EXPECT_GT(stopped, 10);
 }
 
 TEST_F(CrashSafetyTest, AKillDuringTheCopyLeavesTheEarlierBackup) {
@@ -307,23 +321,29 @@ TEST_F(CrashSafetyTest, ACatchableSignalDuringTheCopyRemovesTheBackupsNewFile) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     for (int i = 0; i < 3; ++i) {
       SCOPED_TRACE("signal " + std::to_string(signal) + ", stop " + std::to_string(i));
-      Reset();
-      const auto delay = Micros(copy_ * i / 4);
-      const pid_t pid = Start(dir_.path());
-      ++runs;
-      if (WaitForNewFile(dir_.path(), pid, true, kBackupNew)) {
-        if (delay.count() > 0) std::this_thread::sleep_for(delay);
-        const bool copying = HasNewFile(dir_.path(), kBackupNew);
-        if (StopBy(pid, signal)) {
-          ++stopped;
-          if (copying) ++during_copy;
+      // A run that ended before the signal landed is made again, sooner.
+      auto delay = Micros(copy_ * i / 4);
+      for (int attempt = 1; attempt <= 4; ++attempt, delay /= 2) {
+        Reset();
+        const pid_t pid = Start(dir_.path());
+        ++runs;
+        bool ended_by_signal = false;
+        if (WaitForNewFile(dir_.path(), pid, true, kBackupNew)) {
+          if (delay.count() > 0) std::this_thread::sleep_for(delay);
+          const bool copying = HasNewFile(dir_.path(), kBackupNew);
+          ended_by_signal = StopBy(pid, signal);
+          if (ended_by_signal && copying) ++during_copy;
         }
-      }
-      Check(std::to_string(delay.count()) + " us into the copy by signal " +
-            std::to_string(signal));
-      for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-        const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "volmark.dat" || name == "volmark.bak") << "left behind: " << name;
+        Check(std::to_string(delay.count()) + " us into the copy by signal " +
+              std::to_string(signal));
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+          const std::string name = entry.path().filename().string();
+          EXPECT_TRUE(name == "volmark.dat" || name == "volmark.bak") << "left behind: " << name;
+        }
+        if (ended_by_signal) {
+          ++stopped;
+          break;
+        }
       }
     }
   }
@@ -331,7 +351,7 @@ TEST_F(CrashSafetyTest, ACatchableSignalDuringTheCopyRemovesTheBackupsNewFile) {
             << " ended by the signal (" << during_copy
             << " while the backup's new file existed); left " << left_original_ << " original ("
             << kept_earlier_ << " with the earlier volmark.bak), " << left_sorted_ << " sorted\n";
-  EXPECT_GT(stopped, runs / 2);
+  EXPECT_GT(stopped, 10);
 }
 
 }  // namespace
