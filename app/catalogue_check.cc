@@ -7,6 +7,7 @@
 #include "app/listing_job.h"
 #include "app/sort_job.h"
 #include "catalog/acceptance.h"
+#include "catalog/record_fields.h"
 #include "catalog/run_files.h"
 #include "console/progress_meter.h"
 #include "console/screen_layout.h"
@@ -90,7 +91,8 @@ Ending CheckCatalogueAndRun(Console& console, FileTable& files, const CommandLin
   }
 
   catalogue.record_estimate = RecordCountEstimate(length);
-  catalogue.step = static_cast<float>(IntegerQuotient(ToInt32(catalogue.record_estimate), 10));
+  catalogue.step =
+      static_cast<float>(IntegerQuotient(ToInt32(catalogue.record_estimate), kMeterBlocks));
   ShowLoading(console, catalogue.record_estimate);
 
   return listing ? RunListing(console, files, catalogue) : RunSort(console, files, catalogue);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/load_and_sort.h"
+#include "catalog/record_fields.h"
 #include "catalog/run_files.h"
 #include "console/screen_layout.h"
 #include "index/index_table.h"
@@ -42,7 +43,7 @@ void ShowListingNotice(Console& console) {
   console.PrintLine("prompted for the filename that will contain the");
   console.PrintLine(" sorted records.");
 
-  const Text rule(78, '\xCD');
+  const Text rule(kRuleLength, '\xCD');
   console.SetColour(kRuleColour);
   console.MoveCursor(kUpperRuleRow, 1);
   console.PrintLine(rule);
@@ -50,9 +51,9 @@ void ShowListingNotice(Console& console) {
   console.PrintLine(rule);
 }
 
-// Whether the band code (columns 24-26) of `record_text` lies in `band`.
+// Whether the band code of `record_text` lies in `band`.
 bool IsInBand(const Text& record_text, const Band& band) {
-  const float code_value = ToSingle(NumericValue(MiddlePart(record_text, 24, 3)));
+  const float code_value = ToSingle(NumericValue(FieldOf(record_text, kBandCodeField)));
   return code_value > band.above && code_value < band.below;
 }
 
@@ -81,7 +82,8 @@ Ending RunListing(Console& console, FileTable& files, const AcceptedCatalogue& c
   console.SetColour(kListedRecordColour);
 
   // Every group passes over the whole table; a group after the first is
-  // only looked for in a table large enough to hold codes of its width.
+  // only looked for in a table large enough to hold codes of its width
+  // (more entries than the bound below the group's codes).
   // One record text for the whole listing: reading a record reuses its
   // storage. The lines gather in the file table and go out in a few large
   // writes; the finish step writes out the rest, also after Esc.
@@ -101,8 +103,9 @@ Ending RunListing(Console& console, FileTable& files, const AcceptedCatalogue& c
         console.Print(record_text);
       }
     }
-    if (group == 0 && !(count > 9)) break;
-    if (group == 1 && !(count > 99)) break;
+    // The table holds at most 4500 entries: their count is exact as a single.
+    if (group == 0 && !(static_cast<float>(count) > kBands[1].above)) break;
+    if (group == 1 && !(static_cast<float>(count) > kBands[2].above)) break;
   }
   return Ending::kFinished;
 }

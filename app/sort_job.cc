@@ -11,6 +11,7 @@
 #include "app/load_and_sort.h"
 #include "catalog/control_header.h"
 #include "catalog/marks.h"
+#include "catalog/record_fields.h"
 #include "catalog/run_files.h"
 #include "console/progress_meter.h"
 #include "console/screen_layout.h"
@@ -150,7 +151,7 @@ std::unique_ptr<ReplacementFile> WriteBackup(Console& console, FileSystem& file_
 ReplacementOptions NewCatalogueOptions(const struct stat& catalogue_info) {
   ReplacementOptions options;
   options.follow_links = kNewCatalogueFollowsLinks;
-  options.mode = catalogue_info.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID);
+  options.mode = catalogue_info.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX);
   options.keep_owner = true;
   options.owner = catalogue_info.st_uid;
   options.group = catalogue_info.st_gid;
@@ -209,7 +210,7 @@ Rewritten RewriteSorted(Console& console, const IndexTable& table, int count,
   // `deleted` is shown, so it stays the single that is printed.
   float deleted = 0;
   std::int32_t position = 1;
-  const std::int32_t step = IntegerQuotient(ToInt32(static_cast<float>(count)), 10);
+  const std::int32_t step = IntegerQuotient(ToInt32(static_cast<float>(count)), kMeterBlocks);
   std::int32_t in_block = 0;
   Text record_text;
   for (int entry = 1; entry <= count; ++entry) {
@@ -222,7 +223,7 @@ Rewritten RewriteSorted(Console& console, const IndexTable& table, int count,
       rewritten.written += 1;
       image.Put(rewritten.written, record_text);
       rewritten.amount_sum =
-          AddToAmountSum(rewritten.amount_sum, NumericValue(MiddlePart(record_text, 15, 9)));
+          AddToAmountSum(rewritten.amount_sum, NumericValue(FieldOf(record_text, kAmountField)));
     }
     position += 1;
     if (step > 0 && ++in_block == step) {

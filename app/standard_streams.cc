@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 #include "app/program_frame.h"
@@ -11,9 +12,18 @@
 
 namespace quiv {
 
+namespace {
+
+// Room for a cause line that names a path of the longest kind.
+constexpr std::size_t kCauseLineSize = 8192;
+// The control bytes: those below the first printable one, and DEL.
+constexpr unsigned char kFirstPrintable = 0x20;
+constexpr char kDel = 0x7F;
+
+}  // namespace
+
 void WriteCauseLine(int fd, const char* what, int error) {
-  // Room for a cause that names a path of the longest kind.
-  char line[8192] = "quivsort: ";
+  char line[kCauseLineSize] = "quivsort: ";
   std::strncat(line, what, sizeof line - std::strlen(line) - 3);
   if (error != 0) {
     std::strncat(line, ": ", sizeof line - std::strlen(line) - 3);
@@ -21,7 +31,7 @@ void WriteCauseLine(int fd, const char* what, int error) {
   }
   // One line whatever a name in it holds: a control byte shows as "?".
   for (char* at = line; *at != '\0'; ++at) {
-    if (static_cast<unsigned char>(*at) < 0x20 || *at == 0x7F) *at = '?';
+    if (static_cast<unsigned char>(*at) < kFirstPrintable || *at == kDel) *at = '?';
   }
   std::strncat(line, "\n", sizeof line - std::strlen(line) - 1);
   WriteFully(fd, line);

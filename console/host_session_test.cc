@@ -15,9 +15,16 @@
 #include <vector>
 
 #include "services/ending_signals.h"
+#include "tests/support/ending_signal_cases.h"
 
 namespace quiv {
 namespace {
+
+using testing::EndingSignals;
+using testing::Exists;
+using testing::ScratchFile;
+
+constexpr char kPrefix[] = "quiv_session_";
 
 // A pseudo-terminal whose settings the test can read while a child process
 // holds it.
@@ -40,27 +47,6 @@ struct PseudoTerminal {
   int master = -1;
   int terminal = -1;
 };
-
-std::string ScratchFile(const char* name) {
-  const char* directory = std::getenv("TMPDIR");
-  std::string path = std::string(directory && *directory ? directory : "/tmp") + "/quiv_session_" +
-                     std::to_string(::getpid()) + "_" + name;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd >= 0) ::close(fd);
-  return path;
-}
-
-bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
-
-// Every signal whose default action ends the program, apart from SIGPIPE and
-// SIGXFSZ (ignored); the faults last.
-std::vector<int> EndingSignals() {
-  std::vector<int> signals = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGABRT, SIGUSR1,   SIGUSR2,
-                              SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGSTKFLT, SIGPWR};
-  for (int real_time = SIGRTMIN; real_time <= SIGRTMAX; ++real_time) signals.push_back(real_time);
-  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) signals.push_back(fault);
-  return signals;
-}
 
 // Runs `body` in a child that holds `terminal` raw and has `path` named for
 // removal; returns the child's wait status.
@@ -91,8 +77,8 @@ TEST(HostSessionTest, EndingSignalRestoresRemovesAndEndsBySignal) {
     PseudoTerminal terminal;
     ASSERT_GE(terminal.terminal, 0);
     const std::string before = terminal.Settings();
-    const std::string path = ScratchFile("ending");
-    const std::string backup = ScratchFile("ending_backup");
+    const std::string path = ScratchFile(kPrefix, "ending");
+    const std::string backup = ScratchFile(kPrefix, "ending_backup");
     const int status = RunHolding(terminal, path, true, [signal_number, &backup] {
       if (!SetFileToRemoveOnSignal(RemovalSlot::kBackup, backup.c_str())) ::_exit(12);
       ::raise(signal_number);
@@ -115,7 +101,7 @@ TEST(HostSessionTest, RealFaultRestoresRemovesAndEndsByTheFault) {
   PseudoTerminal terminal;
   ASSERT_GE(terminal.terminal, 0);
   const std::string before = terminal.Settings();
-  const std::string path = ScratchFile("fault");
+  const std::string path = ScratchFile(kPrefix, "fault");
   const int status = RunHolding(terminal, path, true, [] {
     // A page that may not be touched: a fault that no sanitizer sees first.
     void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -132,7 +118,7 @@ TEST(HostSessionTest, ClearedFileStaysAndOrderlyRestoreGivesSettingsBack) {
   PseudoTerminal terminal;
   ASSERT_GE(terminal.terminal, 0);
   const std::string before = terminal.Settings();
-  const std::string path = ScratchFile("cleared");
+  const std::string path = ScratchFile(kPrefix, "cleared");
   int status = RunHolding(terminal, path, false, [] { ::raise(SIGTERM); });
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
   EXPECT_TRUE(Exists(path));

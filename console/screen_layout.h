@@ -42,6 +42,7 @@ inline constexpr int kUpperRuleRow = 9;
 inline constexpr int kListedRecordRow = 10;
 inline constexpr int kLowerRuleRow = 11;
 inline constexpr int kRuleColour = kLightCyan;
+inline constexpr int kRuleLength = 78;  // cells of each rule, from column 1
 inline constexpr int kListedRecordColour = kLightGrey;
 
 }  // namespace quiv

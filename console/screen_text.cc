@@ -1,5 +1,7 @@
 #include "console/screen_text.h"
 
+#include <cstddef>
+
 #include "services/code_page.h"
 
 namespace quiv {
@@ -12,7 +14,7 @@ bool IsBlank(unsigned char byte) { return byte == ' ' || byte == 0; }
 Text RowBytes(const Screen& screen, int row) {
   Text bytes(Screen::kColumns, ' ');
   for (int column = 1; column <= Screen::kColumns; ++column) {
-    bytes[column - 1] = static_cast<char>(screen.At(row, column).byte);
+    bytes[static_cast<std::size_t>(column - 1)] = static_cast<char>(screen.At(row, column).byte);
   }
   return bytes;
 }

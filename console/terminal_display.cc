@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 
 #include "console/host_session.h"
 #include "console/screen_text.h"
@@ -35,7 +36,10 @@ void AppendMove(int row, int column, std::string& out) {
   out += 'H';
 }
 
-int Index(int row, int column) { return (row - 1) * Screen::kColumns + (column - 1); }
+// The frame's cell of `row` 1-25 and `column` 1-80.
+std::size_t Index(int row, int column) {
+  return static_cast<std::size_t>((row - 1) * Screen::kColumns + (column - 1));
+}
 
 // Writes the escape stream for cells one after another, tracking the colours
 // last set.
@@ -113,7 +117,7 @@ std::string TerminalDisplay::DrawingStream(const Frame* before, const Frame& aft
   int at_column = 0;
   for (int row = 1; row <= shown_rows; ++row) {
     for (int column = 1; column <= shown_columns; ++column) {
-      const int index = Index(row, column);
+      const std::size_t index = Index(row, column);
       if (!full && before->cells[index] == after.cells[index]) continue;
       if (at_row == row && at_column < column && column - at_column <= 4) {
         // A short gap of unchanged cells costs less written than skipped.

@@ -16,25 +16,35 @@
 namespace quiv {
 namespace key_order_detail {
 
+// The bits of a byte, and the top bit of every byte of a word of 8, 4 and 3
+// bytes: flipping those turns signed-byte order into unsigned order.
+inline constexpr int kByteBits = 8;
+inline constexpr std::uint64_t kTopBits8 = 0x8080808080808080ULL;
+inline constexpr std::uint32_t kTopBits4 = 0x80808080U;
+inline constexpr std::uint32_t kTopBits3 = 0x808080U;
+// A 12-byte key is read as its first 8 bytes, then the 4 after them.
+inline constexpr std::size_t kKeyHeadBytes = 8;
+
 // Loads bytes where they lie and turns them into an unsigned number whose
 // order is the signed-byte order of the bytes: most significant byte first,
 // each byte with its top bit flipped.
 inline std::uint64_t Ordered8(const std::uint8_t* p) {
   std::uint64_t w;
-  std::memcpy(&w, p, 8);
+  std::memcpy(&w, p, sizeof w);
   if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
-  return w ^ 0x8080808080808080ULL;
+  return w ^ kTopBits8;
 }
 
 inline std::uint32_t Ordered4(const std::uint8_t* p) {
   std::uint32_t w;
-  std::memcpy(&w, p, 4);
+  std::memcpy(&w, p, sizeof w);
   if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap32(w);
-  return w ^ 0x80808080U;
+  return w ^ kTopBits4;
 }
 
 inline std::uint32_t Ordered3(const std::uint8_t* p) {
-  return ((std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2]) ^ 0x808080U;
+  return ((std::uint32_t{p[0]} << (2 * kByteBits)) | (std::uint32_t{p[1]} << kByteBits) | p[2]) ^
+         kTopBits3;
 }
 
 }  // namespace key_order_detail
@@ -56,7 +66,7 @@ inline bool KeyGreater12(const std::uint8_t* a, const std::uint8_t* b) {
   const std::uint64_t a8 = Ordered8(a);
   const std::uint64_t b8 = Ordered8(b);
   if (a8 != b8) return a8 > b8;
-  return Ordered4(a + 8) > Ordered4(b + 8);
+  return Ordered4(a + kKeyHeadBytes) > Ordered4(b + kKeyHeadBytes);
 }
 
 // True when the 3 bytes at `a` are greater than the 3 bytes at `b`.

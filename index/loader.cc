@@ -4,6 +4,7 @@
 #include <string>
 
 #include "catalog/marks.h"
+#include "catalog/record_fields.h"
 #include "services/conversions.h"
 #include "services/run_time_error.h"
 #include "services/text.h"
@@ -12,9 +13,12 @@ namespace quiv {
 
 namespace {
 
+// The key of either kind fills the name key's length: the band code is
+// padded with blanks.
 Text KeyOf(const Text& record_text, IndexKey key) {
-  if (key == IndexKey::kName) return LeftPart(record_text, 12);
-  return Join(MiddlePart(record_text, 24, 3), BlankRun(9));
+  if (key == IndexKey::kName) return FieldOf(record_text, kNameKeyField);
+  return Join(FieldOf(record_text, kBandCodeField),
+              BlankRun(kNameKeyField.width - kBandCodeField.width));
 }
 
 }  // namespace

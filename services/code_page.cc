@@ -36,11 +36,11 @@ constexpr std::array<char32_t, 128> kHighGlyphs = {
 const std::unordered_map<char32_t, std::uint8_t>& ReverseTable() {
   static const auto* table = [] {
     auto* map = new std::unordered_map<char32_t, std::uint8_t>();
-    for (int byte = 1; byte < 32; ++byte) {
+    for (std::size_t byte = 1; byte < 32; ++byte) {
       (*map)[kLowGlyphs[byte]] = static_cast<std::uint8_t>(byte);
     }
     (*map)[0x2302] = 0x7F;
-    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    for (std::size_t byte = 0x80; byte <= 0xFF; ++byte) {
       (*map)[kHighGlyphs[byte - 0x80]] = static_cast<std::uint8_t>(byte);
     }
     return map;
@@ -86,14 +86,15 @@ void AppendUtf8(char32_t code_point, std::string& out) {
 std::string GlyphsToUtf8(const Text& text) {
   std::string out;
   out.reserve(text.size() * 3);
-  for (unsigned char byte : text) AppendUtf8(GlyphOf(byte), out);
+  for (const char glyph : text) AppendUtf8(GlyphOf(static_cast<std::uint8_t>(glyph)), out);
   return out;
 }
 
 std::string NameToUtf8(const Text& name) {
   std::string out;
   out.reserve(name.size() * 2);
-  for (unsigned char byte : name) {
+  for (const char letter : name) {
+    const auto byte = static_cast<unsigned char>(letter);
     if (byte < 0x80) {
       out.push_back(static_cast<char>(byte));
     } else {

@@ -12,34 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ending_signal_cases.h"
+
 namespace quiv {
 namespace {
 
-std::string ScratchFile(const char* name) {
-  const char* directory = std::getenv("TMPDIR");
-  std::string path = std::string(directory && *directory ? directory : "/tmp") + "/quiv_ending_" +
-                     std::to_string(::getpid()) + "_" + name;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd >= 0) ::close(fd);
-  return path;
-}
+using testing::EndingSignals;
+using testing::Exists;
+using testing::ScratchFile;
 
-bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
-
-// Every signal whose default action ends the program, apart from SIGPIPE and
-// SIGXFSZ (ignored); the faults last.
-std::vector<int> EndingSignals() {
-  std::vector<int> signals = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGABRT, SIGUSR1,   SIGUSR2,
-                              SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGSTKFLT, SIGPWR};
-  for (int real_time = SIGRTMIN; real_time <= SIGRTMAX; ++real_time) signals.push_back(real_time);
-  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) signals.push_back(fault);
-  return signals;
-}
-constexpr std::size_t kFaults = 6;
+constexpr char kPrefix[] = "quiv_ending_";
 
 std::vector<int> AsynchronousEndingSignals() {
   std::vector<int> signals = EndingSignals();
-  signals.resize(signals.size() - kFaults);
+  signals.resize(signals.size() - testing::kFaultSignals);
   return signals;
 }
 
@@ -56,9 +42,9 @@ void ReportFileOnEnding() {
 // the signal; a file whose naming was cleared stays.
 TEST(EndingSignalsTest, EndingSignalRunsTheHookRemovesTheFilesAndEndsBySignal) {
   for (int signal_number : EndingSignals()) {
-    const std::string catalogue = ScratchFile("catalogue");
-    const std::string backup = ScratchFile("backup");
-    const std::string cleared = ScratchFile("cleared");
+    const std::string catalogue = ScratchFile(kPrefix, "catalogue");
+    const std::string backup = ScratchFile(kPrefix, "backup");
+    const std::string cleared = ScratchFile(kPrefix, "cleared");
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     const pid_t child = ::fork();
@@ -104,7 +90,7 @@ TEST(EndingSignalsTest, BrokenPipeAndFileSizeLimitMakeTheWriteFail) {
     if (::write(ends[1], "x", 1) != -1 || errno != EPIPE) ::_exit(11);
     const rlimit small{1, 1};
     ::setrlimit(RLIMIT_FSIZE, &small);
-    const std::string path = ScratchFile("size_limit");
+    const std::string path = ScratchFile(kPrefix, "size_limit");
     const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
     const bool too_big = ::write(fd, "xy", 2) == 1 && ::write(fd, "y", 1) == -1 && errno == EFBIG;
     ::unlink(path.c_str());
@@ -136,7 +122,7 @@ TEST(EndingSignalsTest, SignalIgnoredAtStartStaysIgnored) {
 // so that none falls between a file and its naming for removal.
 TEST(EndingSignalsTest, HeldSignalWaitsUntilTheHoldEnds) {
   for (int signal_number : EndingSignals()) {
-    const std::string path = ScratchFile("held");
+    const std::string path = ScratchFile(kPrefix, "held");
     const pid_t child = ::fork();
     if (child == 0) {
       const rlimit no_core{0, 0};

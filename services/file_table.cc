@@ -94,7 +94,7 @@ FileTable::FileTable(FileSystem& file_system) : file_system_(file_system) {}
 
 FileTable::~FileTable() {
   for (int number = kFirstNumber; number <= kLastNumber; ++number) {
-    if (!files_[number]) continue;
+    if (!Slot(number)) continue;
     try {
       CloseFile(number);
     } catch (const RunTimeError&) {
@@ -111,8 +111,8 @@ const FileTable::OpenFile& FileTable::Get(int number) const {
   if (number < kFirstNumber || number > kLastNumber) {
     Fail("bad file number " + std::to_string(number));
   }
-  if (!files_[number]) Fail("file number " + std::to_string(number) + " is not open");
-  return *files_[number];
+  if (!Slot(number)) Fail("file number " + std::to_string(number) + " is not open");
+  return *Slot(number);
 }
 
 void FileTable::OpenRecordFile(int number, const Text& name, std::int32_t record_length) {
@@ -134,7 +134,7 @@ void FileTable::OpenRecordFile(int number, const Text& name, std::int32_t record
   }
   if (fd < 0) FailWithErrno(given, "cannot open it");
   AdoptRecordFile(number, fd, path, record_length, access);
-  files_[number]->name = given;
+  Slot(number)->name = given;
 }
 
 void FileTable::AdoptRecordFile(int number, int fd, const std::string& path,
@@ -149,7 +149,7 @@ void FileTable::AdoptRecordFile(int number, int fd, const std::string& path,
   file->name = path;
   file->record_length = record_length;
   file->fd = owned.Release();
-  files_[number] = std::move(file);
+  Slot(number) = std::move(file);
 }
 
 Text FileTable::ReadRecord(int number, std::int32_t record) {
@@ -246,13 +246,13 @@ bool FileTable::EndOfFile(int number) {
 
 void FileTable::CloseFile(int number) {
   if (!IsOpen(number)) return;
-  OpenFile& file = *files_[number];
+  OpenFile& file = *Slot(number);
   if (file.kind == OpenFile::Kind::kText) WriteOut(number, file.pending.size());
   const int fd = file.fd;
   // Moved, not copied: nothing may fail between here and the release of
   // the number, not even for lack of memory.
   const std::string name = std::move(file.name);
-  files_[number].reset();
+  Slot(number).reset();
   // The descriptor is released even when close reports a failure.
   if (file_system_.Close(fd) != 0) FailWithErrno(name, "cannot close it");
 }
@@ -279,14 +279,14 @@ void FileTable::OpenTextFile(int number, const Text& name) {
   struct stat target;
   if (file_system_.Stat(path, &target) == 0) {
     for (int other = kFirstNumber; other <= kLastNumber; ++other) {
-      if (!files_[other]) continue;
+      if (!Slot(other)) continue;
       struct stat open_info;
-      if (file_system_.Fstat(files_[other]->fd, &open_info) != 0) {
-        FailWithErrno(files_[other]->name, "cannot examine it");
+      if (file_system_.Fstat(Slot(other)->fd, &open_info) != 0) {
+        FailWithErrno(Slot(other)->name, "cannot examine it");
       }
       if (SameFile(open_info, target)) {
         Fail(given,
-             "will not write to it: it is " + files_[other]->name + ", which this run has open");
+             "will not write to it: it is " + Slot(other)->name + ", which this run has open");
       }
     }
     if (S_ISDIR(target.st_mode)) Fail(given, "cannot write to it: it is a directory");
@@ -304,7 +304,7 @@ void FileTable::OpenTextFile(int number, const Text& name) {
   file->access = FileAccess::kWriteOnly;
   file->host_path = path;
   file->name = given;
-  files_[number] = std::move(file);
+  Slot(number) = std::move(file);
 }
 
 void FileTable::WriteLine(int number, const Text& text) {
@@ -324,7 +324,7 @@ void FileTable::Sync(int number) {
 }
 
 bool FileTable::IsOpen(int number) const {
-  return number >= kFirstNumber && number <= kLastNumber && files_[number] != nullptr;
+  return number >= kFirstNumber && number <= kLastNumber && Slot(number) != nullptr;
 }
 
 FileAccess FileTable::AccessOf(int number) const { return Get(number).access; }
@@ -334,7 +334,7 @@ const std::string& FileTable::HostPathOf(int number) const { return Get(number).
 int FileTable::DescriptorOf(int number) const { return Get(number).fd; }
 
 void FileTable::WriteOut(int number, std::size_t count) {
-  OpenFile& file = *files_[number];
+  OpenFile& file = *Slot(number);
   std::size_t done = 0;
   while (done < count) {
     const ssize_t put = file_system_.Write(file.fd, file.pending.data() + done, count - done);
@@ -351,8 +351,8 @@ void FileTable::WriteOut(int number, std::size_t count) {
 }
 
 void FileTable::Discard(int number) {
-  const int fd = files_[number]->fd;
-  files_[number].reset();
+  const int fd = Slot(number)->fd;
+  Slot(number).reset();
   file_system_.Close(fd);
 }
 

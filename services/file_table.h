@@ -127,6 +127,12 @@ class FileTable {
   void WriteOut(int number, std::size_t count);
   // Closes open file `number` without writing anything, ignoring failures.
   void Discard(int number);
+  // The table's slot for file number `number`, which the caller has checked
+  // lies in 1-255.
+  std::unique_ptr<OpenFile>& Slot(int number) { return files_[static_cast<std::size_t>(number)]; }
+  const std::unique_ptr<OpenFile>& Slot(int number) const {
+    return files_[static_cast<std::size_t>(number)];
+  }
 
   FileSystem& file_system_;
   std::array<std::unique_ptr<OpenFile>, 256> files_;

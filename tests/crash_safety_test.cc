@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -113,7 +114,13 @@ class CrashSafetyTest : public ::testing::Test {
         continue;
       }
       const Clock::time_point copying = Clock::now();
-      ASSERT_TRUE(WaitForNewFile(dir_.path(), pid, true)) << "the new file was never seen";
+      if (!WaitForNewFile(dir_.path(), pid, true)) {
+        // The new catalogue came and went while the watch was not looking.
+        ::waitpid(pid, nullptr, 0);
+        ASSERT_LT(++tries, 50) << "the new file was never seen";
+        --run;
+        continue;
+      }
       const Clock::time_point appeared = Clock::now();
       if (!WaitForNewFile(dir_.path(), pid, false)) {
         // Ended (and reaped) before the watch saw the rename: once more.
@@ -189,48 +196,51 @@ class CrashSafetyTest : public ::testing::Test {
 
 TEST_F(CrashSafetyTest, AKillAtAnyMomentLeavesTheOriginalOrTheSortedCatalogue) {
   int kills = 0, ended_first = 0;
-  auto count = [&](bool killed) { killed ? ++kills : ++ended_first; };
+  // One stop at about `delay` after `ready` (which may find the run ended
+  // and say false). A run that ended before the signal landed (the machine
+  // was busy, or the watch missed its moment) is made again with half the
+  // delay, a few times at most, so that each moment is tried on a live run.
+  auto stop = [&](Micros delay, const std::function<bool(pid_t)>& ready, const std::string& when) {
+    constexpr int kAttempts = 5;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt, delay /= 2) {
+      Reset();
+      const pid_t pid = Start(dir_.path());
+      bool killed = false;
+      if (ready(pid)) {
+        if (delay.count() > 0) std::this_thread::sleep_for(delay);
+        killed = StopBy(pid, SIGKILL);
+      } else {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+      }
+      Check(when + " (" + std::to_string(delay.count()) + " us)");
+      if (killed) {
+        ++kills;
+        return;
+      }
+      ++ended_first;
+    }
+  };
+  auto at_start = [](pid_t) { return true; };
+  auto new_file = [&](pid_t pid) { return WaitForNewFile(dir_.path(), pid, true); };
+  auto renamed = [&](pid_t pid) {
+    return WaitForNewFile(dir_.path(), pid, true) && WaitForNewFile(dir_.path(), pid, false);
+  };
 
   // Spread over the whole run.
   constexpr int kSpread = 40;
   for (int i = 0; i < kSpread; ++i) {
-    Reset();
-    const auto delay = Micros(whole_ * i / kSpread + (i * 37) % 200);
-    const pid_t pid = Start(dir_.path());
-    std::this_thread::sleep_for(delay);
-    count(StopBy(pid, SIGKILL));
-    Check("after " + std::to_string(delay.count()) + " us");
+    stop(Micros(whole_ * i / kSpread + (i * 37) % 200), at_start, "after the start");
   }
-
   // Concentrated on the rewrite: from the moment the new file appears.
   constexpr int kRewrite = 40;
   for (int i = 0; i < kRewrite; ++i) {
-    Reset();
-    const auto delay = Micros(before_rename_ * i / (kRewrite - 4) + (i * 13) % 50);
-    const pid_t pid = Start(dir_.path());
-    if (WaitForNewFile(dir_.path(), pid, true)) {
-      if (delay.count() > 0) std::this_thread::sleep_for(delay);
-      count(StopBy(pid, SIGKILL));
-    } else {
-      ++ended_first;
-    }
-    Check(std::to_string(delay.count()) + " us into the rewrite");
+    stop(Micros(before_rename_ * i / (kRewrite - 4) + (i * 13) % 50), new_file, "into the rewrite");
   }
-
   // Right after the rename, while the directory is flushed and the program
   // ends.
   constexpr int kAfterRename = 12;
-  for (int i = 0; i < kAfterRename; ++i) {
-    Reset();
-    const pid_t pid = Start(dir_.path());
-    if (WaitForNewFile(dir_.path(), pid, true) && WaitForNewFile(dir_.path(), pid, false)) {
-      if (i > 0) std::this_thread::sleep_for(Micros(i * 20));
-      count(StopBy(pid, SIGKILL));
-    } else {
-      ++ended_first;
-    }
-    Check(std::to_string(i * 20) + " us after the rename");
-  }
+  for (int i = 0; i < kAfterRename; ++i) stop(Micros(i * 20), renamed, "after the rename");
 
   std::cout << "[ kills    ] a clean run " << whole_ << " us (rewrite " << rewrite_ << " us, "
             << before_rename_ << " us of it before the rename); " << kills << " killed, "
@@ -246,26 +256,34 @@ TEST_F(CrashSafetyTest, ACatchableSignalDuringTheRewriteRemovesTheNewFile) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     for (int i = 0; i < 5; ++i) {
       SCOPED_TRACE("signal " + std::to_string(signal) + ", stop " + std::to_string(i));
-      Reset();
-      // Spread over the time the new file stands beside the catalogue.
-      const auto delay = Micros(before_rename_ * i / 6);
-      const pid_t pid = Start(dir_.path());
-      ++runs;
-      if (WaitForNewFile(dir_.path(), pid, true)) {
-        if (delay.count() > 0) std::this_thread::sleep_for(delay);
-        if (StopBy(pid, signal)) ++stopped;
-      }
-      Check(std::to_string(delay.count()) + " us into the rewrite by signal " +
-            std::to_string(signal));
-      for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-        const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "volmark.dat" || name == "volmark.bak") << "left behind: " << name;
+      // Spread over the time the new file stands beside the catalogue; a
+      // run that ended before the signal landed is made again, sooner.
+      auto delay = Micros(before_rename_ * i / 6);
+      for (int attempt = 1; attempt <= 4; ++attempt, delay /= 2) {
+        Reset();
+        const pid_t pid = Start(dir_.path());
+        ++runs;
+        bool ended_by_signal = false;
+        if (WaitForNewFile(dir_.path(), pid, true)) {
+          if (delay.count() > 0) std::this_thread::sleep_for(delay);
+          ended_by_signal = StopBy(pid, signal);
+        }
+        Check(std::to_string(delay.count()) + " us into the rewrite by signal " +
+              std::to_string(signal));
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+          const std::string name = entry.path().filename().string();
+          EXPECT_TRUE(name == "volmark.dat" || name == "volmark.bak") << "left behind: " << name;
+        }
+        if (ended_by_signal) {
+          ++stopped;
+          break;
+        }
       }
     }
   }
   std::cout << "[ signals  ] " << runs << " runs, " << stopped << " ended by the signal; left "
             << left_original_ << " original, " << left_sorted_ << " sorted\n";
-  EXPECT_GT(stopped, runs / 2);
+  EXPECT_GT(stopped, 10);
 }
 
 TEST_F(CrashSafetyTest, AKillDuringTheCopyLeavesTheEarlierBackup) {
@@ -303,23 +321,29 @@ TEST_F(CrashSafetyTest, ACatchableSignalDuringTheCopyRemovesTheBackupsNewFile) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     for (int i = 0; i < 3; ++i) {
       SCOPED_TRACE("signal " + std::to_string(signal) + ", stop " + std::to_string(i));
-      Reset();
-      const auto delay = Micros(copy_ * i / 4);
-      const pid_t pid = Start(dir_.path());
-      ++runs;
-      if (WaitForNewFile(dir_.path(), pid, true, kBackupNew)) {
-        if (delay.count() > 0) std::this_thread::sleep_for(delay);
-        const bool copying = HasNewFile(dir_.path(), kBackupNew);
-        if (StopBy(pid, signal)) {
-          ++stopped;
-          if (copying) ++during_copy;
+      // A run that ended before the signal landed is made again, sooner.
+      auto delay = Micros(copy_ * i / 4);
+      for (int attempt = 1; attempt <= 4; ++attempt, delay /= 2) {
+        Reset();
+        const pid_t pid = Start(dir_.path());
+        ++runs;
+        bool ended_by_signal = false;
+        if (WaitForNewFile(dir_.path(), pid, true, kBackupNew)) {
+          if (delay.count() > 0) std::this_thread::sleep_for(delay);
+          const bool copying = HasNewFile(dir_.path(), kBackupNew);
+          ended_by_signal = StopBy(pid, signal);
+          if (ended_by_signal && copying) ++during_copy;
         }
-      }
-      Check(std::to_string(delay.count()) + " us into the copy by signal " +
-            std::to_string(signal));
-      for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-        const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "volmark.dat" || name == "volmark.bak") << "left behind: " << name;
+        Check(std::to_string(delay.count()) + " us into the copy by signal " +
+              std::to_string(signal));
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+          const std::string name = entry.path().filename().string();
+          EXPECT_TRUE(name == "volmark.dat" || name == "volmark.bak") << "left behind: " << name;
+        }
+        if (ended_by_signal) {
+          ++stopped;
+          break;
+        }
       }
     }
   }
@@ -327,7 +351,7 @@ TEST_F(CrashSafetyTest, ACatchableSignalDuringTheCopyRemovesTheBackupsNewFile) {
             << " ended by the signal (" << during_copy
             << " while the backup's new file existed); left " << left_original_ << " original ("
             << kept_earlier_ << " with the earlier volmark.bak), " << left_sorted_ << " sorted\n";
-  EXPECT_GT(stopped, runs / 2);
+  EXPECT_GT(stopped, 10);
 }
 
 }  // namespace

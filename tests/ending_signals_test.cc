@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/quivsort_runner.h"
+#include "tests/support/ending_signal_cases.h"
 #include "tests/test_files.h"
 #include "tests/tmux_session.h"
 
@@ -33,11 +34,9 @@ std::string Original() {
          std::string(std::size_t{16} << 20, 'x');
 }
 
+// Every ending signal, then the two that the program ignores.
 std::vector<int> Signals() {
-  std::vector<int> signals = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGABRT, SIGUSR1,   SIGUSR2,
-                              SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGSTKFLT, SIGPWR};
-  for (int real_time = SIGRTMIN; real_time <= SIGRTMAX; ++real_time) signals.push_back(real_time);
-  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) signals.push_back(fault);
+  std::vector<int> signals = quiv::testing::EndingSignals();
   for (int ignored : {SIGPIPE, SIGXFSZ}) signals.push_back(ignored);
   return signals;
 }

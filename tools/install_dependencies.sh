@@ -3,7 +3,8 @@
 # this machine lacks; does nothing when all are present.
 #
 #   bash tools/install_dependencies.sh               build, tests, benchmarks,
-#                                                    fuzzing and the format check
+#                                                    fuzzing, the format check
+#                                                    and clang-tidy
 #   bash tools/install_dependencies.sh --build-only  only what building the
 #                                                    program needs
 set -euo pipefail
@@ -11,9 +12,10 @@ set -euo pipefail
 # Building the program: the compiler, CMake and make, the terminal library.
 build_packages=(cmake g++ make libncurses-dev)
 # The tests (GoogleTest, tmux for those on a terminal), the benchmarks and
-# their system-call count, the fuzz targets (clang) and the format check.
+# their system-call count, the fuzz targets (clang), the format check and
+# clang-tidy's checks.
 test_packages=(libgtest-dev libgmock-dev tmux libbenchmark-dev strace
-               clang libclang-rt-14-dev clang-format)
+               clang libclang-rt-14-dev clang-format clang-tidy)
 
 case "${1:-}" in
   "") packages=("${build_packages[@]}" "${test_packages[@]}") ;;
