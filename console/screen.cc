@@ -24,6 +24,17 @@ enum ControlCode : std::uint8_t {
   kCursorDown = 31,
 };
 
+// The control codes as a mask: bit n stands for byte n.
+constexpr std::uint32_t kControlCodeBits =
+    (1u << kBell) | (1u << kTab) | (1u << kLineFeed) | (1u << kHome) | (1u << kFormFeed) |
+    (1u << kCarriageReturn) | (1u << kCursorRight) | (1u << kCursorLeft) | (1u << kCursorUp) |
+    (1u << kCursorDown);
+constexpr int kControlCodeRange = 32;
+
+bool IsControlCode(std::uint8_t byte) {
+  return byte < kControlCodeRange && ((kControlCodeBits >> byte) & 1u) != 0;
+}
+
 // Tab stops stand every eight columns.
 constexpr int kTabWidth = 8;
 
@@ -50,33 +61,55 @@ void Screen::MoveCursor(int row, int column) {
 void Screen::Print(const Text& item) {
   const int left = kColumns + 1 - column_;
   if (static_cast<long>(item.size()) > left && column_ != 1) LineEnd();
-  for (const char character : item) {
-    const auto byte = static_cast<std::uint8_t>(character);
-    if (!Control(byte)) PutGlyph(byte);
+  const std::size_t size = item.size();
+  std::size_t next = 0;
+  while (next < size) {
+    const auto byte = static_cast<std::uint8_t>(item[next]);
+    if (IsControlCode(byte)) {
+      Control(byte);
+      ++next;
+      continue;
+    }
+    // The glyphs up to the next control code or the end of the row, each
+    // cell written as PutGlyph writes it.
+    if (column_ > kColumns) LineEnd();
+    const Cell written = BlankCell();
+    Cell* cell = &cells_[Index(row_, column_)];
+    const std::size_t room = static_cast<std::size_t>(kColumns + 1 - column_);
+    const std::size_t first = next;
+    while (next < size && next - first < room) {
+      const auto glyph = static_cast<std::uint8_t>(item[next]);
+      if (IsControlCode(glyph)) break;
+      *cell = written;
+      cell->byte = glyph;
+      ++cell;
+      ++next;
+    }
+    column_ += static_cast<int>(next - first);
   }
 }
 
-bool Screen::Control(std::uint8_t byte) {
+void Screen::Control(std::uint8_t byte) {
   switch (byte) {
     case kBell:
       ++bells_;
-      return true;
+      break;
     case kTab:
       do {
         PutGlyph(' ');
       } while ((column_ - 1) % kTabWidth != 0);
-      return true;
+      break;
     case kLineFeed:
     case kCarriageReturn:
       LineEnd();
-      return true;
+      break;
     case kHome:
       row_ = 1;
       column_ = 1;
-      return true;
+      break;
     case kFormFeed:
       Clear();
-      return true;
+      break;
     case kCursorRight:
       if (column_ < kColumns) {
         ++column_;
@@ -84,7 +117,7 @@ bool Screen::Control(std::uint8_t byte) {
         ++row_;
         column_ = 1;
       }
-      return true;
+      break;
     case kCursorLeft:
       if (column_ > kColumns) {
         column_ = kColumns;
@@ -94,15 +127,15 @@ bool Screen::Control(std::uint8_t byte) {
         --row_;
         column_ = kColumns;
       }
-      return true;
+      break;
     case kCursorUp:
       if (InTextArea(row_ - 1)) --row_;
-      return true;
+      break;
     case kCursorDown:
       if (InTextArea(row_ + 1)) ++row_;
-      return true;
+      break;
     default:
-      return false;
+      break;
   }
 }
 

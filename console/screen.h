@@ -84,9 +84,8 @@ class Screen {
     cell.byte = byte;
     ++column_;
   }
-  // Acts on `byte` when it is one of the active control codes and returns
-  // true; returns false, doing nothing, for a byte to be shown as a glyph.
-  bool Control(std::uint8_t byte);
+  // Acts on `byte`, one of the active control codes.
+  void Control(std::uint8_t byte);
   void ScrollTextArea();
   Cell BlankCell() const {
     return Cell{' ', static_cast<std::uint8_t>(foreground_),

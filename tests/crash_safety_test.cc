@@ -165,6 +165,36 @@ class CrashSafetyTest : public ::testing::Test {
     WriteFile(dir_ / "volmark.bak", kEarlierBackup);
   }
 
+  // Signals runs by `signal` about `delay` after a new file named with
+  // `prefix` appears, until one is ended by it; a run that ended before the
+  // signal landed is made again, sooner, a few times at most. Checks every
+  // run's files, and that no new file is left. Counts each run in `runs`;
+  // returns whether a run was ended by the signal, and in `copying` whether
+  // the backup's new file still stood when the signal was sent.
+  bool SignalALiveRun(int signal, Micros delay, const char* prefix, const std::string& during,
+                      int& runs, bool& copying) {
+    constexpr int kAttempts = 4;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt, delay /= 2) {
+      Reset();
+      const pid_t pid = Start(dir_.path());
+      ++runs;
+      bool ended_by_signal = false;
+      if (WaitForNewFile(dir_.path(), pid, true, prefix)) {
+        if (delay.count() > 0) std::this_thread::sleep_for(delay);
+        copying = HasNewFile(dir_.path(), kBackupNew);
+        ended_by_signal = StopBy(pid, signal);
+      }
+      Check(std::to_string(delay.count()) + " us into the " + during + " by signal " +
+            std::to_string(signal));
+      for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "volmark.dat" || name == "volmark.bak") << "left behind: " << name;
+      }
+      if (ended_by_signal) return true;
+    }
+    return false;
+  }
+
   // Checks the catalogue after a stop described by `when`.
   void Check(const std::string& when) {
     const std::string catalogue = ReadFile(dir_ / "volmark.dat");
@@ -256,28 +286,11 @@ TEST_F(CrashSafetyTest, ACatchableSignalDuringTheRewriteRemovesTheNewFile) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     for (int i = 0; i < 5; ++i) {
       SCOPED_TRACE("signal " + std::to_string(signal) + ", stop " + std::to_string(i));
-      // Spread over the time the new file stands beside the catalogue; a
-      // run that ended before the signal landed is made again, sooner.
-      auto delay = Micros(before_rename_ * i / 6);
-      for (int attempt = 1; attempt <= 4; ++attempt, delay /= 2) {
-        Reset();
-        const pid_t pid = Start(dir_.path());
-        ++runs;
-        bool ended_by_signal = false;
-        if (WaitForNewFile(dir_.path(), pid, true)) {
-          if (delay.count() > 0) std::this_thread::sleep_for(delay);
-          ended_by_signal = StopBy(pid, signal);
-        }
-        Check(std::to_string(delay.count()) + " us into the rewrite by signal " +
-              std::to_string(signal));
-        for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-          const std::string name = entry.path().filename().string();
-          EXPECT_TRUE(name == "volmark.dat" || name == "volmark.bak") << "left behind: " << name;
-        }
-        if (ended_by_signal) {
-          ++stopped;
-          break;
-        }
+      // Spread over the time the new file stands beside the catalogue.
+      bool copying = false;
+      if (SignalALiveRun(signal, Micros(before_rename_ * i / 6), kCatalogueNew, "rewrite", runs,
+                         copying)) {
+        ++stopped;
       }
     }
   }
@@ -321,29 +334,10 @@ TEST_F(CrashSafetyTest, ACatchableSignalDuringTheCopyRemovesTheBackupsNewFile) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     for (int i = 0; i < 3; ++i) {
       SCOPED_TRACE("signal " + std::to_string(signal) + ", stop " + std::to_string(i));
-      // A run that ended before the signal landed is made again, sooner.
-      auto delay = Micros(copy_ * i / 4);
-      for (int attempt = 1; attempt <= 4; ++attempt, delay /= 2) {
-        Reset();
-        const pid_t pid = Start(dir_.path());
-        ++runs;
-        bool ended_by_signal = false;
-        if (WaitForNewFile(dir_.path(), pid, true, kBackupNew)) {
-          if (delay.count() > 0) std::this_thread::sleep_for(delay);
-          const bool copying = HasNewFile(dir_.path(), kBackupNew);
-          ended_by_signal = StopBy(pid, signal);
-          if (ended_by_signal && copying) ++during_copy;
-        }
-        Check(std::to_string(delay.count()) + " us into the copy by signal " +
-              std::to_string(signal));
-        for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-          const std::string name = entry.path().filename().string();
-          EXPECT_TRUE(name == "volmark.dat" || name == "volmark.bak") << "left behind: " << name;
-        }
-        if (ended_by_signal) {
-          ++stopped;
-          break;
-        }
+      bool copying = false;
+      if (SignalALiveRun(signal, Micros(copy_ * i / 4), kBackupNew, "copy", runs, copying)) {
+        ++stopped;
+        if (copying) ++during_copy;
       }
     }
   }
