@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,20 @@ std::vector<std::string> Strays(const std::string& directory) {
   return strays;
 }
 
+// Prints one summary line of a run's outcome on the full device: `what` names
+// the case.
+void PrintOutcome(const std::string& what, const RunResult& run, const std::string& directory,
+                  const std::string& original) {
+  const std::string backup_path = directory + "/volmark.bak";
+  const char* backup = !std::filesystem::exists(backup_path) ? "none"
+                       : ReadFile(backup_path) == original   ? "the complete copy"
+                                                             : "damaged";
+  std::cout << "[ disk     ] " << what << ": exit " << run.exit_code << ", catalogue "
+            << (ReadFile(directory + "/volmark.dat") == original ? "unchanged" : "changed")
+            << ", volmark.bak " << backup << ", " << Strays(directory).size()
+            << " new files left\n";
+}
+
 void ExpectRefusedUnchanged(const RunResult& run, const std::string& directory,
                             const std::string& original) {
   EXPECT_EQ(run.exit_code, 1);
@@ -84,6 +99,9 @@ TEST(FullDiskTest, ARewriteWithoutRoomLeavesTheCatalogueUnchanged) {
   const std::string original = Catalogue(1200);
   WriteFile(directory + "/volmark.dat", original);
   const RunResult run = RunQuivsort({"volmark.dat"}, directory, "x");
+  PrintOutcome("a catalogue of " + std::to_string(original.size()) +
+                   " bytes on 200 KiB, room for the backup only",
+               run, directory, original);
   ExpectRefusedUnchanged(run, directory, original);
   EXPECT_EQ(ReadFile(directory + "/volmark.bak"), original) << "the backup was made in full";
 }
@@ -99,6 +117,9 @@ TEST(FullDiskTest, ABackupWithoutRoomLeavesTheCatalogueUnchanged) {
   const std::string original = Catalogue(1500);
   WriteFile(directory + "/volmark.dat", original);
   const RunResult run = RunQuivsort({"volmark.dat"}, directory, "x");
+  PrintOutcome("a catalogue of " + std::to_string(original.size()) +
+                   " bytes on 200 KiB, no room for the backup",
+               run, directory, original);
   ExpectRefusedUnchanged(run, directory, original);
   EXPECT_NE(run.err.find(std::strerror(ENOSPC)), std::string::npos) << run.err;
 }
@@ -120,6 +141,9 @@ TEST(FullDiskTest, AFileSizeLimitStopsTheBackupAndChangesNothing) {
   ::signal(SIGXFSZ, previous);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
 
+  PrintOutcome(
+      "a file size limit of half a catalogue of " + std::to_string(original.size()) + " bytes", run,
+      dir.path(), original);
   ExpectRefusedUnchanged(run, dir.path(), original);
   EXPECT_NE(run.err.find(std::strerror(EFBIG)), std::string::npos) << run.err;
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -103,6 +104,12 @@ TEST(PutInPlaceTest, EveryNameIsTakenOnlyAfterTheFlushesThatMakeItLast) {
     if (earlier) expected[2] = "swap backup";
     EXPECT_EQ(log.calls, expected);
     EXPECT_EQ(ReadFile(program.dir() / "volmark.bak"), Original());
+    std::cout << "[ order    ] " << (earlier ? "an earlier volmark.bak" : "no volmark.bak before")
+              << ":";
+    for (std::size_t i = 0; i < log.calls.size(); ++i) {
+      std::cout << (i == 0 ? " " : ", ") << log.calls[i];
+    }
+    std::cout << "\n";
   }
 }
 
