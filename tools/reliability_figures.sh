@@ -27,7 +27,14 @@ build="$(cd "$1" && pwd)"
 fuzz_seconds="${2:-}"
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 page="$source_dir/docs/reliability.md"
-command="tools/reliability_figures.sh $1${fuzz_seconds:+ $fuzz_seconds}"
+# The page names a build directory inside the source tree as it lies there,
+# and one elsewhere only as BUILD_DIR: a path of one machine tells a reader
+# nothing.
+case "$build/" in
+  "$source_dir"/*) shown_build="${build#"$source_dir"/}" ;;
+  *) shown_build=BUILD_DIR ;;
+esac
+command="bash tools/reliability_figures.sh $shown_build${fuzz_seconds:+ $fuzz_seconds}"
 
 # The suites whose summaries the page gives, in the order of the page.
 suites=(FaultInjectionTest PutInPlaceTest CrashSafetyTest ConcurrentRunsTest InterferenceTest
