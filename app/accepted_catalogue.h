@@ -8,9 +8,6 @@
 namespace quiv {
 
 struct AcceptedCatalogue {
-  // The catalogue's name as the screen shows it: upper-cased, as in the
-  // command tail.
-  Text file_name;
   // The name as the user gave it: the file is open as the catalogue file
   // under it, and causes call the file by it.
   Text given_name;
@@ -20,6 +17,10 @@ struct AcceptedCatalogue {
   float record_estimate = 0;
   // Records loaded between two updates of the loading meter.
   float step = 0;
+
+  // The catalogue's name as the screen shows it: upper-cased, as in the
+  // command tail.
+  Text ShownName() const { return AsciiUpper(given_name); }
 };
 
 }  // namespace quiv

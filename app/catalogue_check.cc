@@ -55,7 +55,6 @@ Ending CheckCatalogueAndRun(Console& console, FileTable& files, const CommandLin
 
   AcceptedCatalogue catalogue;
   catalogue.given_name = command_line.catalogue_name;
-  catalogue.file_name = AsciiUpper(catalogue.given_name);
   if (catalogue.given_name.empty()) Fail("no catalogue file was named (see quivsort --help)");
   const std::string name = NameToUtf8(catalogue.given_name);
   FileSystem& file_system = files.file_system();

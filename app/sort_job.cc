@@ -74,12 +74,12 @@ struct LoadedCatalogue {
 // Refuses a catalogue that may not be written, or that is itself the
 // backup, under its own name or another one: the copy would overwrite it
 // with itself and the rewrite would then lose the only copy.
-void RefuseUnsafeRewrite(FileTable& files, const Text& file_name, const LoadedCatalogue& loaded) {
+void RefuseUnsafeRewrite(FileTable& files, const Text& given_name, const LoadedCatalogue& loaded) {
   if (files.AccessOf(kCatalogueFile) == FileAccess::kReadOnly) {
     Fail("it may not be written, so it cannot be sorted in place");
   }
   FileSystem& file_system = files.file_system();
-  if (IsBackupName(file_name)) {
+  if (IsBackupName(given_name)) {
     Fail("it is the backup file " + kBackupName + ", which the sort writes");
   }
   const std::string backup_path = ResolveHostPath(file_system, kBackupName);
@@ -338,11 +338,11 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& cata
 
   console.PrintLine("");
   console.Print("Copying ");
-  console.Print(catalogue.file_name);
+  console.Print(catalogue.ShownName());
   console.PrintLine(" to VOLMARK.BAK (for restoration if needed...)");
 
   // Nothing is changed unless the catalogue can be rewritten safely.
-  RefuseUnsafeRewrite(files, catalogue.file_name, loaded);
+  RefuseUnsafeRewrite(files, catalogue.given_name, loaded);
   files.CloseFile(kCatalogueFile);
 
   std::unique_ptr<ReplacementFile> backup = WriteBackup(console, file_system, loaded);

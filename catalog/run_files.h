@@ -1,6 +1,6 @@
-// The catalogue's record slots, and the files that a run keeps open: each
-// has a file number of its own in the open-file table, so that a number
-// always means the same file.
+// The catalogue's record slots, the numbers of the files that a run keeps
+// open in the open-file table (each its own, so that a number always means
+// the same file), and the backup's name.
 #ifndef QUIVSORT_CATALOG_RUN_FILES_H_
 #define QUIVSORT_CATALOG_RUN_FILES_H_
 
@@ -14,13 +14,9 @@ namespace quiv {
 // slot of 80 bytes: a 16-bit length word and up to 78 bytes of text.
 inline constexpr std::int32_t kSlotLength = 80;
 
-// The catalogue as the user named it: checked, loaded and, by the listing,
-// read again record by record. Open from the catalogue check on.
+// The catalogue as the user named it: checked, then read once by the job.
+// Open from the catalogue check on.
 inline constexpr int kCatalogueFile = 1;
-// The sort's new volmark.bak, read back record by record during the rewrite.
-inline constexpr int kBackupFile = 2;
-// The sort's new catalogue, written beside the old one.
-inline constexpr int kNewCatalogueFile = 3;
 // The listing's text file.
 inline constexpr int kListingFile = 4;
 

@@ -87,7 +87,11 @@ struct FileTable::OpenFile {
   std::string name;
   std::int32_t record_length = 0;
   bool end_of_file = false;
+  // A text file's output not yet written.
   std::string pending;
+  // A record file's slot, reused by every read and write of a record so
+  // that they allocate nothing after the first.
+  std::string slot;
 };
 
 FileTable::FileTable(FileSystem& file_system) : file_system_(file_system) {}
@@ -170,8 +174,8 @@ void FileTable::ReadRecord(int number, std::int32_t record, Text& text) {
   const std::int64_t room = file.record_length;
   const std::size_t size = static_cast<std::size_t>(std::clamp<std::int64_t>(
       room, kLengthWordSize, kLengthWordSize + std::numeric_limits<std::uint16_t>::max()));
-  std::string buffer(size, '\0');
-  char* slot = buffer.data();
+  if (file.slot.size() < size) file.slot.resize(size);
+  char* slot = file.slot.data();
   const ssize_t got = file_system_.Pread(file.fd, slot, size, static_cast<off_t>(offset));
   if (got < 0) FailWithErrno(file.name, "cannot read record " + std::to_string(record));
   const std::string_view held(slot, static_cast<std::size_t>(got));
@@ -208,8 +212,10 @@ void FileTable::WriteRecord(int number, std::int32_t record, const Text& text) {
   }
 
   // The length word and the text in one write.
-  std::string buffer(kLengthWordSize + text.size(), '\0');
-  char* bytes = buffer.data();
+  if (file.slot.size() < kLengthWordSize + text.size()) {
+    file.slot.resize(kLengthWordSize + text.size());
+  }
+  char* bytes = file.slot.data();
   const std::size_t total = EncodeRecordSlot(text, bytes);
   const ssize_t put = file_system_.Pwrite(file.fd, bytes, total, static_cast<off_t>(offset));
   if (put != static_cast<ssize_t>(total)) {

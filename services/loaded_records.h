@@ -31,8 +31,6 @@ class LoadedRecords {
   // The end-of-file indicator of the last Read; false before any.
   bool EndOfFile() const { return end_of_file_; }
 
-  std::string_view bytes() const { return bytes_; }
-
  private:
   std::string_view bytes_;
   std::size_t slot_length_;
