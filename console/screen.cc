@@ -89,6 +89,14 @@ void Screen::Print(const Text& item) {
   }
 }
 
+void Screen::PutGlyph(std::uint8_t byte) {
+  if (column_ > kColumns) LineEnd();
+  Cell& cell = cells_[Index(row_, column_)];
+  cell = BlankCell();
+  cell.byte = byte;
+  ++column_;
+}
+
 void Screen::Control(std::uint8_t byte) {
   switch (byte) {
     case kBell:

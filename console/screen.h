@@ -75,15 +75,8 @@ class Screen {
     return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
   }
   // Shows `byte` at the cursor in the current colours and moves on, to the
-  // next row first when the cursor stands past the last column. Defined
-  // here so that printing, which calls it for every byte, inlines it.
-  void PutGlyph(std::uint8_t byte) {
-    if (column_ > kColumns) LineEnd();
-    Cell& cell = cells_[Index(row_, column_)];
-    cell = BlankCell();
-    cell.byte = byte;
-    ++column_;
-  }
+  // next row first when the cursor stands past the last column.
+  void PutGlyph(std::uint8_t byte);
   // Acts on `byte`, one of the active control codes.
   void Control(std::uint8_t byte);
   void ScrollTextArea();

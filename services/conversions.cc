@@ -35,11 +35,16 @@ long double RoundedWithin(long double value, long double low, long double high, 
   return rounded;
 }
 
+// `value` rounded to a 32-bit integer; raises with `cause` outside that
+// range.
+std::int32_t Int32Within(long double value, const char* cause) {
+  return static_cast<std::int32_t>(RoundedWithin(value, -2147483648.0L, 2147483647.0L, cause));
+}
+
 }  // namespace
 
 std::int32_t ToInt32(long double value) {
-  return static_cast<std::int32_t>(RoundedWithin(value, -2147483648.0L, 2147483647.0L,
-                                                 "a value lies outside the 32-bit integer range"));
+  return Int32Within(value, "a value lies outside the 32-bit integer range");
 }
 
 float ToSingle(long double value) {
@@ -78,9 +83,8 @@ std::int32_t AddToAmountSum(std::int32_t sum, double value) {
   }
   // The addition is rounded once to the 64-bit significand, then the
   // conversion rounds the sum by itself.
-  return static_cast<std::int32_t>(
-      RoundedWithin(Widen(sum) + static_cast<long double>(value), -2147483648.0L, 2147483647.0L,
-                    "the amounts of its records add up beyond the 32-bit integer range"));
+  return Int32Within(Widen(sum) + static_cast<long double>(value),
+                     "the amounts of its records add up beyond the 32-bit integer range");
 }
 
 }  // namespace quiv

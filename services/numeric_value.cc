@@ -12,6 +12,13 @@
 namespace quiv {
 namespace {
 
+// The causes of a number that does not fit where its text puts it.
+constexpr char kBeyondInt16[] =
+    "a number read from a record does not fit a 16-bit integer (type mark %)";
+constexpr char kBeyondInt32[] =
+    "a number read from a record does not fit a 32-bit integer (type mark &)";
+constexpr char kBeyondDouble[] = "a number read from a record is too large for a double";
+
 constexpr std::size_t kMaxNumberCharacters = 255;
 constexpr int kMaxSignificantDigits = 18;
 // Exponents are kept within this bound while they are read; anything
@@ -36,10 +43,10 @@ int BasedDigit(char c, int base) {
 // it was written as a whole number. Raises when the number does not fit.
 void CheckTypeMark(char mark, double value, bool whole) {
   if (mark == '%' && !(whole && value >= -32768.0 && value <= 32767.0)) {
-    Fail("a number read from a record does not fit a 16-bit integer (type mark %)");
+    Fail(kBeyondInt16);
   }
   if (mark == '&' && !(whole && value >= -2147483648.0 && value <= 2147483647.0)) {
-    Fail("a number read from a record does not fit a 32-bit integer (type mark &)");
+    Fail(kBeyondInt32);
   }
 }
 
@@ -61,14 +68,14 @@ double DecimalToDouble(std::uint64_t significand, long exponent) {
   const std::string digits = std::to_string(significand);
   // The magnitude lies in [10^(order-1), 10^order).
   const long order = static_cast<long>(digits.size()) + exponent;
-  if (order > 310) Fail("a number read from a record is too large for a double");
+  if (order > 310) Fail(kBeyondDouble);
   if (order < -330) return 0.0;
   const std::string text = digits + "e" + std::to_string(exponent);
   double value = 0.0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   (void)end;
   if (error == std::errc::result_out_of_range) {
-    if (order > 0) Fail("a number read from a record is too large for a double");
+    if (order > 0) Fail(kBeyondDouble);
     return 0.0;
   }
   if (error != std::errc()) Fail("a number in a record could not be read");
@@ -175,14 +182,13 @@ double ReadBased(std::string_view s, std::size_t i) {
   if (negative) u = 0u - u;
   const char mark = i < s.size() ? s[i] : '\0';
   if (mark == '&') {
-    if (u > 0x7FFFFFFFu)
-      Fail("a number read from a record does not fit a 32-bit integer (type mark &)");
+    if (u > 0x7FFFFFFFu) Fail(kBeyondInt32);
     return static_cast<double>(u);
   }
   const double value = u <= 0xFFFFu ? static_cast<double>(static_cast<std::int16_t>(u))
                                     : static_cast<double>(static_cast<std::int32_t>(u));
   if (mark == '%' && (u > 0x7FFFFFFFu || value < -32768.0 || value > 32767.0)) {
-    Fail("a number read from a record does not fit a 16-bit integer (type mark %)");
+    Fail(kBeyondInt16);
   }
   return value;
 }
