@@ -115,8 +115,8 @@ class CrashSafetyTest : public ::testing::Test {
       }
       const Clock::time_point copying = Clock::now();
       if (!WaitForNewFile(dir_.path(), pid, true)) {
-        // The new catalogue came and went while the watch was not looking.
-        ::waitpid(pid, nullptr, 0);
+        // The new catalogue came and went while the watch was not looking
+        // (the program has ended, and the watch has reaped it).
         ASSERT_LT(++tries, 50) << "the new file was never seen";
         --run;
         continue;
@@ -236,12 +236,10 @@ TEST_F(CrashSafetyTest, AKillAtAnyMomentLeavesTheOriginalOrTheSortedCatalogue) {
       Reset();
       const pid_t pid = Start(dir_.path());
       bool killed = false;
+      // A run that `ready` finds ended has been reaped by it.
       if (ready(pid)) {
         if (delay.count() > 0) std::this_thread::sleep_for(delay);
         killed = StopBy(pid, SIGKILL);
-      } else {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
       }
       Check(when + " (" + std::to_string(delay.count()) + " us)");
       if (killed) {

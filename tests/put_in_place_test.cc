@@ -9,11 +9,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -161,16 +159,6 @@ TEST(PutInPlaceTest, AFailedFlushFailsTheRunAndKeepsTheEarlierBackup) {
   }
 }
 
-// A file system that cannot swap two names.
-class NoSwapFileSystem : public ForwardingFileSystem {
- public:
-  using ForwardingFileSystem::ForwardingFileSystem;
-  int Exchange(const std::string&, const std::string&) override {
-    errno = EINVAL;
-    return -1;
-  }
-};
-
 // Where names cannot be swapped, the files are renamed over instead: the
 // run finishes with the same result and leaves nothing else.
 TEST(PutInPlaceTest, AFileSystemThatCannotSwapStillGetsTheSortedResult) {
@@ -185,13 +173,12 @@ TEST(PutInPlaceTest, AFileSystemThatCannotSwapStillGetsTheSortedResult) {
   WriteFile(program.dir() / "volmark.dat", Original());
   WriteFile(program.dir() / "volmark.bak", kEarlierBackup);
   PosixFileSystem real;
-  NoSwapFileSystem no_swap(real);
+  FaultyFileSystem no_swap(real);
+  no_swap.FailFrom(FsCall::kExchange, 1, EINVAL);
   ASSERT_EQ(program.Run({"volmark.dat"}, no_swap), 0);
   EXPECT_EQ(LeftIn(program.dir()).catalogue, sorted);
   EXPECT_EQ(LeftIn(program.dir()).backup, Original());
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(program.dir().path()),
-                          std::filesystem::directory_iterator()),
-            2);
+  EXPECT_EQ(Names(program.dir().path()), (std::vector<std::string>{"volmark.bak", "volmark.dat"}));
 }
 
 // A run that fails after the copy (its amount sum leaves 32 bits while the
@@ -211,11 +198,7 @@ TEST(PutInPlaceTest, ARunThatFailsAfterTheCopyKeepsTheEarlierBackup) {
     const Left left = LeftIn(dir);
     EXPECT_EQ(left.catalogue, catalogue);
     EXPECT_EQ(left.backup, earlier ? std::string(kEarlierBackup) : catalogue);
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"volmark.bak", "volmark.dat"}));
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"volmark.bak", "volmark.dat"}));
   }
 }
 

@@ -1,0 +1,97 @@
+// The end of a run on a real terminal (a tmux pane of the test's own), as a
+// shell user sees it: the cause of a failure on standard error below the
+// finished screen, and the shell's prompt on the line after it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/quivsort_runner.h"
+#include "tests/test_files.h"
+#include "tests/tmux_session.h"
+
+namespace quiv::testing {
+namespace {
+
+// `text` cut into the rows of an 80-column terminal that wraps it.
+std::vector<std::string> Wrapped(const std::string& text) {
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at < text.size(); at += 80) rows.push_back(text.substr(at, 80));
+  return rows;
+}
+
+// On a terminal the cause reaches standard error too, after the terminal is
+// restored, on the line below the finished screen; the shell's prompt comes
+// on the next one and covers nothing, also when the screen fills the
+// terminal to its last row (the terminal then scrolls).
+TEST(UnixHabitsOnATerminalTest, TheCauseAndThePromptComeBelowTheScreen) {
+  using terminal_testing::Quote;
+  using terminal_testing::Scratch;
+  using terminal_testing::Tmux;
+  using terminal_testing::WaitUntil;
+  struct Case {
+    const char* label;
+    int rows;  // of the terminal
+    std::string arguments;
+    bool key_wait;                    // the handler's screen waits for a key
+    std::vector<std::string> screen;  // what the terminal shows above the cause
+    std::string cause;                // "" for none
+    std::string status;
+  };
+  const Case cases[] = {
+      {"a failed run",
+       25,
+       "birds.txt",
+       true,
+       {"The QUIVSORT program could not function...", "Press any key to return to QUIV"},
+       "quivsort: birds.txt: not a catalogue file: its first record's length word is 28530, "
+       "where a record holds at most 78 bytes",
+       "1"},
+      {"a missing name",
+       25,
+       "nosuch.dat",
+       false,
+       {"QUIV 7.5e Sorting module", "Processing: NOSUCH.DAT",
+        "Volmark Data file not found, or needs to be updated....",
+        "Run NEWFMT.EXE to update an old VOLMARK to the new format, or",
+        "Run QUIV to create new files..."},
+       "quivsort: nosuch.dat: not found: there is no such file (nothing was created)",
+       "2"},
+      {"a sort whose screen fills the terminal",
+       8,
+       "volmark.dat",
+       false,
+       {"Processing: VOLMARK.DAT", "", "",
+        "Loading Approx. 32  Records...            \u25a0\u25a0\u25a0\u25a0\u25a0\u25a0\u25a0"
+        "\u25a0\u25a0\u25a0   Sorting in RAM...",
+        "", "Copying VOLMARK.DAT to VOLMARK.BAK (for restoration if needed...)",
+        "        1 file(s) copied"},
+       "",
+       "0"},
+  };
+  for (const Case& c : cases) {
+    Scratch scratch;
+    WriteFile((scratch / "birds.txt").string(), "robin,42\nwren,7\n");
+    WriteFile((scratch / "volmark.dat").string(), MixedCatalogue(30, 5, 100, ""));
+    Tmux tmux(80, c.rows,
+              "cd " + Quote(scratch.path().string()) + " && " + Quote(QUIV_PROGRAM) + " " +
+                  c.arguments + "; echo $? > rc; printf 'PROMPT$ '; exec sleep 60");
+    if (c.key_wait) {
+      ASSERT_TRUE(tmux.WaitForText("Press any key")) << tmux.Capture();
+      tmux.SendKeys({"x"});
+    }
+    std::vector<std::string> expected = c.screen;
+    for (const std::string& row : Wrapped(c.cause)) expected.push_back(row);
+    expected.push_back("PROMPT$");
+    ASSERT_TRUE(WaitUntil([&] { return tmux.Shows("PROMPT$"); })) << c.label << tmux.Capture();
+    std::vector<std::string> lines = tmux.CaptureLines();
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    EXPECT_EQ(lines, expected) << c.label;
+    EXPECT_EQ(ReadFile((scratch / "rc").string()), c.status + "\n") << c.label;
+    EXPECT_EQ(tmux.Format("#{cursor_x},#{cursor_y}"), "8," + std::to_string(expected.size() - 1))
+        << c.label;
+  }
+}
+
+}  // namespace
+}  // namespace quiv::testing
