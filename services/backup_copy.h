@@ -27,12 +27,12 @@ inline constexpr const char* kCopiedLine = "        1 file(s) copied";
 // `target` (resolved as every file name of the program; a link at the
 // target is replaced, never followed) with the permission bits of `mode`
 // (never set-user-ID, set-group-ID or sticky), and starts writing it to
-// disk, but leaves it unflushed and uncommitted, for the caller to check,
-// Sync and Commit (which renames it over the target); the caller prints the
-// copied line. Raises a RunTimeError, before any file is made, when the
+// disk, but leaves it unflushed and without the target's name, for the
+// caller to Sync, check and put in its place; the caller prints the copied
+// line. Raises a RunTimeError, before any file is made, when the
 // target is a name the file system cannot take; and when the new file
-// cannot be made or written (then nothing is left behind). An uncommitted
-// result removes its file when it goes.
+// cannot be made or written (then nothing is left behind). A result that
+// never took the name removes its file when it goes.
 std::unique_ptr<ReplacementFile> CopyToNewFile(FileSystem& file_system,
                                                std::string_view source_bytes, mode_t mode,
                                                const Text& target);

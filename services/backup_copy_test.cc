@@ -47,7 +47,7 @@ class CopyToNewFileTest : public ::testing::Test {
                      const std::string& target) {
     std::unique_ptr<ReplacementFile> copy = CopyToNewFile(file_system, bytes, mode, Path(target));
     copy->Sync();
-    copy->Commit(true);
+    copy->Commit();
   }
 
   // Bytes of every value, over several write blocks.
@@ -69,7 +69,7 @@ TEST_F(CopyToNewFileTest, TheTargetTakesTheBytesOnlyWhenCommitted) {
   EXPECT_EQ(ReadFile("volmark.bak"), Sample(300000) + "tail");
   EXPECT_EQ(EntryCount(), 2);
   copy->Sync();
-  copy->Commit(true);
+  copy->Commit();
   EXPECT_EQ(ReadFile("volmark.bak"), bytes);
   EXPECT_EQ(EntryCount(), 1);
 }
@@ -137,7 +137,7 @@ TEST_F(CopyToNewFileTest, ALinkOrFifoAtTheTargetIsReplacedNotWrittenThrough) {
     std::unique_ptr<ReplacementFile> copy =
         CopyToNewFile(posix_, "catalogue bytes", 0644, Path("dir.bak"));
     EXPECT_THROW(copy->CheckReplaceable(), RunTimeError);
-    EXPECT_THROW(copy->Commit(true), RunTimeError);
+    EXPECT_THROW(copy->Commit(), RunTimeError);
   }
   EXPECT_TRUE(std::filesystem::is_empty(Path("dir.bak")));
   EXPECT_EQ(EntryCount(), 5);

@@ -176,12 +176,11 @@ bool ReplacementFile::TakeName() noexcept {
   return true;
 }
 
-void ReplacementFile::Commit(bool flush_directory) {
+void ReplacementFile::Commit() {
   Close();
   if (!TakeName()) {
     FailWithErrno(target_, "cannot put the new file in its place");
   }
-  if (!flush_directory) return;
   FlushDirectory();
 }
 

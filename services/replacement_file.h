@@ -51,8 +51,9 @@ class ReplacementFile {
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-  // The descriptor of the new file, open for reading and writing until
-  // Commit. The new file is written through it (or a duplicate) only.
+  // The descriptor of the new file, open for reading and writing until it
+  // is closed or takes the target's name. The new file is written through
+  // it (or a duplicate) only.
   int fd() const { return fd_; }
 
   // The host path of the new file.
@@ -68,8 +69,8 @@ class ReplacementFile {
   // meanwhile hides most of the later Sync.
   void StartWriteback();
 
-  // Raises a RunTimeError when the target is a name that Commit could not
-  // replace: a directory, or another user's file in a sticky directory that
+  // Raises a RunTimeError when the target is a name that the new file could
+  // not replace: a directory, or another user's file in a sticky directory that
   // is not this user's either. For a caller that must refuse before doing
   // work that depends on the commit.
   void CheckReplaceable();
@@ -80,14 +81,15 @@ class ReplacementFile {
   // new file is then removed by the destructor.
   void Close();
 
-  // Closes the new file (unless Close did), renames it over the target and,
-  // when `flush_directory`, flushes the directory. Raises a RunTimeError
+  // Closes the new file (unless Close did), renames it over the target and
+  // flushes the directory: the plain replacement, where nothing that stood
+  // at the target is to be kept. Raises a RunTimeError
   // when the close or the rename fails (the target is then unchanged and the
   // new file is removed by the destructor; a directory or another user's
   // file in a sticky directory at the target end here), or when the
   // directory cannot be flushed (the target then already holds the new
   // contents).
-  void Commit(bool flush_directory);
+  void Commit();
 
   // Closes the new file (unless Close did) and gives it the target's name,
   // keeping whatever stood there under the new file's own name, so that

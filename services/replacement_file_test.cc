@@ -29,7 +29,7 @@ TEST(ReplacementFileTest, ANameAlreadyTakenIsNeverWrittenButPassedOver) {
     ReplacementFile file(posix, dir / "target", ReplacementOptions{});
     EXPECT_EQ(file.path(), dir / (".target.new-" + std::to_string(::getpid()) + "-1"));
     ASSERT_EQ(::pwrite(file.fd(), "new", 3, 0), 3);
-    file.Commit(true);
+    file.Commit();
   }
   EXPECT_EQ(testing::ReadFile(dir / "target"), "new");
   EXPECT_EQ(testing::ReadFile(dir / "victim"), "precious");
@@ -53,7 +53,7 @@ TEST(ReplacementFileTest, FollowedLinksAreReplacedWhereTheyLead) {
       ReplacementFile file(posix, dir / "link", follow);
       EXPECT_EQ(file.target(), dir / "store/real") << link_target;
       ASSERT_EQ(::pwrite(file.fd(), "new", 3, 0), 3);
-      file.Commit(true);
+      file.Commit();
     }
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link")) << link_target;
     EXPECT_EQ(testing::ReadFile(dir / "store/real"), "new") << link_target;
