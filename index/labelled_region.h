@@ -205,7 +205,7 @@ void LabelKeys(const Keys12&, LabelScratch& s, const KeyAt& key, std::uint32_t b
   }
   constexpr int kKeyBytes = Keys12::kLength;
   constexpr int kHighBytes = Keys12::kHighBytes;
-  constexpr int kByteBits = 8;
+  constexpr int kByteBits = key_order_detail::kByteBits;
   constexpr std::uint64_t kByteMask = 0xFF;
   int varying[kKeyBytes];  // the key bytes that differ somewhere, last first
   int columns = 0;

@@ -184,7 +184,7 @@ void SortTable(Tally& tally, std::uint16_t entry_size, std::uint16_t key_start,
   const std::size_t block_needed = std::size_t{start_of_entry1} + std::size_t{count} * entry_size;
   if (count > kMaxSortCount || bound_stack.size() < BoundStackWords(count) || key_start < 1 ||
       key_length < 1 || std::size_t{key_start} + key_length - 1 > entry_size ||
-      table_block.size() < entry_size || table_block.size() < block_needed) {
+      table_block.size() < block_needed) {
     Fail("partition sort: parameters outside the sort's storage");
   }
   const bool program_table = entry_size == kProgramEntrySize &&

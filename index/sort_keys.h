@@ -26,7 +26,7 @@ inline constexpr std::size_t kProgramEntrySize = IndexTable::kEntrySize;
 struct Keys12 {
   static constexpr std::uint16_t kLength = IndexTable::kKeyLength;
   // The bytes of the key's first word; the second word holds the rest.
-  static constexpr std::size_t kHighBytes = 8;
+  static constexpr std::size_t kHighBytes = key_order_detail::kKeyHeadBytes;
   struct Pivot {
     std::uint64_t high;
     std::uint32_t low;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "catalog/record_fields.h"
 #include "index/partition_sort.h"
 
 namespace quiv {
@@ -10,7 +11,8 @@ namespace quiv {
 namespace {
 
 constexpr std::uint16_t kNameLength = IndexTable::kKeyLength;
-constexpr std::uint16_t kBandCodeLength = 3;
+// The band code is the whole key of the band sort, as the loader stores it.
+constexpr auto kBandCodeLength = static_cast<std::uint16_t>(kBandCodeField.width);
 
 void SortByKey(IndexTable& table, int count, std::uint16_t key_length) {
   // Room for every level that a sort of a full table can reach.
