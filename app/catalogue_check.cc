@@ -13,7 +13,6 @@
 #include "console/screen_layout.h"
 #include "services/code_page.h"
 #include "services/conversions.h"
-#include "services/host_path.h"
 #include "services/number_text.h"
 #include "services/run_time_error.h"
 
@@ -57,13 +56,11 @@ Ending CheckCatalogueAndRun(Console& console, FileTable& files, const CommandLin
   catalogue.given_name = command_line.catalogue_name;
   if (catalogue.given_name.empty()) Fail("no catalogue file was named (see quivsort --help)");
   const std::string name = NameToUtf8(catalogue.given_name);
-  FileSystem& file_system = files.file_system();
-  if (!HostFileExists(file_system, ResolveHostPath(file_system, catalogue.given_name), name)) {
+  if (!files.OpenExistingRecordFile(kCatalogueFile, catalogue.given_name, kSlotLength)) {
     ShowNotFound(console);
     rejection = name + ": not found: there is no such file (nothing was created)";
     return Ending::kRejected;
   }
-  files.OpenRecordFile(kCatalogueFile, catalogue.given_name, kSlotLength);
   catalogue.header_text = files.ReadRecord(kCatalogueFile, 1);
 
   const std::int32_t length = files.FileLength(kCatalogueFile);

@@ -122,7 +122,20 @@ const FileTable::OpenFile& FileTable::Get(int number) const {
 void FileTable::OpenRecordFile(int number, const Text& name, std::int32_t record_length) {
   CheckFreeNumber(number, IsOpen(number));
   if (record_length < 1) Fail("bad record length " + std::to_string(record_length));
+  OpenRecordFileAt(number, name, ResolveHostPath(file_system_, name), record_length);
+}
+
+bool FileTable::OpenExistingRecordFile(int number, const Text& name, std::int32_t record_length) {
+  CheckFreeNumber(number, IsOpen(number));
+  if (record_length < 1) Fail("bad record length " + std::to_string(record_length));
   const std::string path = ResolveHostPath(file_system_, name);
+  if (!HostFileExists(file_system_, path, NameToUtf8(name))) return false;
+  OpenRecordFileAt(number, name, path, record_length);
+  return true;
+}
+
+void FileTable::OpenRecordFileAt(int number, const Text& name, const std::string& path,
+                                 std::int32_t record_length) {
   const std::string given = NameToUtf8(name);
 
   // Read-write, else write-only, else read-only: the first access granted.

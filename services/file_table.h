@@ -48,6 +48,10 @@ class FileTable {
   // number, a record length below 1, or a file that is missing or cannot be
   // opened. Causes about the file call it by `name` as given.
   void OpenRecordFile(int number, const Text& name, std::int32_t record_length);
+  // The same, except that a name that names no file (it, a directory on
+  // its path or the target of a link at it does not exist) opens nothing
+  // and returns false; true when the file is open.
+  bool OpenExistingRecordFile(int number, const Text& name, std::int32_t record_length);
 
   // Adopts the open descriptor `fd` (owned by the table from now on, also
   // when this raises) as record file `number` with slots of `record_length`
@@ -119,6 +123,9 @@ class FileTable {
   FileSystem& file_system() { return file_system_; }
 
  private:
+  // OpenRecordFile of `name`, resolved already to the host path `path`.
+  void OpenRecordFileAt(int number, const Text& name, const std::string& path,
+                        std::int32_t record_length);
   struct OpenFile;
   OpenFile& Get(int number);
   const OpenFile& Get(int number) const;
