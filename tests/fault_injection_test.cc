@@ -39,11 +39,6 @@ namespace {
 
 using Counts = std::array<int, kFsCallKinds>;
 
-constexpr const char* kCallNames[kFsCallKinds] = {
-    "Open",     "Pread",  "Pwrite", "Read",  "Write",          "Fstat",    "Stat",
-    "Lstat",    "Fsync",  "Fchmod", "Close", "Unlink",         "Rename",   "ListDirectory",
-    "ReadLink", "Fchown", "Flock",  "Dup",   "StartWriteback", "Exchange", "RenameNoReplace"};
-
 // 30 data records in no order, one of them marked deleted, with amounts and
 // a carried value in the header.
 std::string Original() { return MixedCatalogue(30, 12, 30, "12", false); }
@@ -104,7 +99,7 @@ void RunWithFault(const std::string& original, const CleanRun& clean, FsCall cal
                   FaultKind kind, Tally& tally) {
   const int index = static_cast<int>(call);
   const bool write = call == FsCall::kPwrite || call == FsCall::kWrite;
-  const std::string label = std::string(kCallNames[index]) + " #" + std::to_string(nth) +
+  const std::string label = std::string(kFsCallNames[index]) + " #" + std::to_string(nth) +
                             (kind == FaultKind::kShort        ? " written short"
                              : kind == FaultKind::kFromThenOn ? " and every later one fails"
                                                               : " fails");
@@ -194,7 +189,7 @@ TEST(FaultInjectionTest, EveryFailingCallLeavesTheOriginalOrTheSortedCatalogue) 
   for (int index = 0; index < kFsCallKinds; ++index) {
     const FsCall call = static_cast<FsCall>(index);
     const int count = clean.counts[index];
-    if (count > 0) calls += " " + std::string(kCallNames[index]) + " " + std::to_string(count);
+    if (count > 0) calls += " " + std::string(kFsCallNames[index]) + " " + std::to_string(count);
     for (int nth = 1; nth <= count; ++nth) {
       RunWithFault(original, clean, call, nth, FaultKind::kOnce, tally);
       RunWithFault(original, clean, call, nth, FaultKind::kFromThenOn, tally);
@@ -241,7 +236,7 @@ TEST(FaultInjectionTest, EveryFailingCallOfAListingLeavesTheCatalogueAlone) {
     const bool write = call == FsCall::kPwrite || call == FsCall::kWrite;
     for (int nth = 1; nth <= counts[index]; ++nth) {
       for (int variant = 0; variant < (write ? 2 : 1); ++variant) {
-        const std::string label = std::string(kCallNames[index]) + " #" + std::to_string(nth) +
+        const std::string label = std::string(kFsCallNames[index]) + " #" + std::to_string(nth) +
                                   (variant ? " written short" : " fails");
         SCOPED_TRACE(label);
         ScratchDir dir;

@@ -40,11 +40,6 @@
 namespace quiv::testing {
 namespace {
 
-constexpr const char* kCallNames[kFsCallKinds] = {
-    "Open",     "Pread",  "Pwrite", "Read",  "Write",          "Fstat",    "Stat",
-    "Lstat",    "Fsync",  "Fchmod", "Close", "Unlink",         "Rename",   "ListDirectory",
-    "ReadLink", "Fchown", "Flock",  "Dup",   "StartWriteback", "Exchange", "RenameNoReplace"};
-
 constexpr const char* kEarlierBackup = "the backup of an earlier run";
 
 // 30 data records in no order, one of them marked deleted, every slot 80
@@ -175,7 +170,7 @@ class InterferenceTest : public ::testing::Test {
   // leaves and counts it in `outcomes`.
   void RunWith(const Act& act, FsCall call, int nth, Outcomes& outcomes) {
     const std::string step =
-        std::string("before ") + kCallNames[static_cast<int>(call)] + " #" + std::to_string(nth);
+        std::string("before ") + kFsCallNames[static_cast<int>(call)] + " #" + std::to_string(nth);
     SCOPED_TRACE(std::string("the other party ") + act.name + " " + step);
     InProcessProgram program;
     const ScratchDir& dir = program.dir();
@@ -272,7 +267,7 @@ TEST_F(InterferenceTest, NoStepOfARunLosesAChangeOrWritesAMixedFile) {
   for (int kind = 0; kind < kFsCallKinds; ++kind) {
     steps += counts_[kind];
     if (counts_[kind] > 0)
-      calls += " " + std::string(kCallNames[kind]) + " " + std::to_string(counts_[kind]);
+      calls += " " + std::string(kFsCallNames[kind]) + " " + std::to_string(counts_[kind]);
   }
   std::cout << "[ steps    ] a clean sort of 30 records, " << steps << " steps:" << calls << "\n";
   for (const Act& act : Acts()) {

@@ -37,7 +37,15 @@ enum class FsCall {
   kExchange,
   kRenameNoReplace,
 };
-inline constexpr int kFsCallKinds = 21;
+inline constexpr int kFsCallKinds = static_cast<int>(FsCall::kRenameNoReplace) + 1;
+
+// The name of each kind of call, in the order of FsCall.
+// clang-format off
+inline constexpr const char* kFsCallNames[kFsCallKinds] = {
+    "Open",     "Pread",  "Pwrite", "Read",  "Write",          "Fstat",    "Stat",
+    "Lstat",    "Fsync",  "Fchmod", "Close", "Unlink",         "Rename",   "ListDirectory",
+    "ReadLink", "Fchown", "Flock",  "Dup",   "StartWriteback", "Exchange", "RenameNoReplace"};
+// clang-format on
 
 class FaultyFileSystem : public ForwardingFileSystem {
  public:
