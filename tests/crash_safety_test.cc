@@ -165,34 +165,43 @@ class CrashSafetyTest : public ::testing::Test {
     WriteFile(dir_ / "volmark.bak", kEarlierBackup);
   }
 
-  // Signals runs by `signal` about `delay` after a new file named with
-  // `prefix` appears, until one is ended by it; a run that ended before the
-  // signal landed is made again, sooner, a few times at most. Checks every
-  // run's files, and that no new file is left. Counts each run in `runs`;
-  // returns whether a run was ended by the signal, and in `copying` whether
-  // the backup's new file still stood when the signal was sent.
-  bool SignalALiveRun(int signal, Micros delay, const char* prefix, const std::string& during,
-                      int& runs, bool& copying) {
-    constexpr int kAttempts = 4;
-    for (int attempt = 1; attempt <= kAttempts; ++attempt, delay /= 2) {
+  // Stops a run by `signal` about `delay` after `ready` says it may (a
+  // `ready` that finds the run ended says false, having reaped it). A run
+  // that ended before the signal landed (the machine was busy, or the watch
+  // missed its moment) is made again with half the delay, `attempts` runs
+  // at most, so that each moment is tried on a live run. Checks every run's
+  // files and, but after SIGKILL (which no program can clean up after),
+  // that no new file is left. Counts each run in `runs`; returns whether a
+  // run was ended by the signal, and in `copying` whether the backup's new
+  // file still stood when the signal was sent.
+  bool StopALiveRun(int signal, Micros delay, const std::function<bool(pid_t)>& ready, int attempts,
+                    const std::string& when, int& runs, bool& copying) {
+    for (int attempt = 1; attempt <= attempts; ++attempt, delay /= 2) {
       Reset();
       const pid_t pid = Start(dir_.path());
       ++runs;
       bool ended_by_signal = false;
-      if (WaitForNewFile(dir_.path(), pid, true, prefix)) {
+      if (ready(pid)) {
         if (delay.count() > 0) std::this_thread::sleep_for(delay);
         copying = HasNewFile(dir_.path(), kBackupNew);
         ended_by_signal = StopBy(pid, signal);
       }
-      Check(std::to_string(delay.count()) + " us into the " + during + " by signal " +
-            std::to_string(signal));
-      for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-        const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "volmark.dat" || name == "volmark.bak") << "left behind: " << name;
+      Check(std::to_string(delay.count()) + " us " + when + " by signal " + std::to_string(signal));
+      if (signal != SIGKILL) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+          const std::string name = entry.path().filename().string();
+          EXPECT_TRUE(name == "volmark.dat" || name == "volmark.bak") << "left behind: " << name;
+        }
       }
       if (ended_by_signal) return true;
     }
     return false;
+  }
+
+  // A `ready` for StopALiveRun: the run has made a new file named with
+  // `prefix`.
+  std::function<bool(pid_t)> NewFileSeen(const char* prefix) {
+    return [this, prefix](pid_t pid) { return WaitForNewFile(dir_.path(), pid, true, prefix); };
   }
 
   // Checks the catalogue after a stop described by `when`.
@@ -225,32 +234,13 @@ class CrashSafetyTest : public ::testing::Test {
 };
 
 TEST_F(CrashSafetyTest, AKillAtAnyMomentLeavesTheOriginalOrTheSortedCatalogue) {
-  int kills = 0, ended_first = 0;
-  // One stop at about `delay` after `ready` (which may find the run ended
-  // and say false). A run that ended before the signal landed (the machine
-  // was busy, or the watch missed its moment) is made again with half the
-  // delay, a few times at most, so that each moment is tried on a live run.
+  int kills = 0, runs = 0;
+  constexpr int kAttempts = 5;
   auto stop = [&](Micros delay, const std::function<bool(pid_t)>& ready, const std::string& when) {
-    constexpr int kAttempts = 5;
-    for (int attempt = 1; attempt <= kAttempts; ++attempt, delay /= 2) {
-      Reset();
-      const pid_t pid = Start(dir_.path());
-      bool killed = false;
-      // A run that `ready` finds ended has been reaped by it.
-      if (ready(pid)) {
-        if (delay.count() > 0) std::this_thread::sleep_for(delay);
-        killed = StopBy(pid, SIGKILL);
-      }
-      Check(when + " (" + std::to_string(delay.count()) + " us)");
-      if (killed) {
-        ++kills;
-        return;
-      }
-      ++ended_first;
-    }
+    bool copying = false;
+    if (StopALiveRun(SIGKILL, delay, ready, kAttempts, when, runs, copying)) ++kills;
   };
   auto at_start = [](pid_t) { return true; };
-  auto new_file = [&](pid_t pid) { return WaitForNewFile(dir_.path(), pid, true); };
   auto renamed = [&](pid_t pid) {
     return WaitForNewFile(dir_.path(), pid, true) && WaitForNewFile(dir_.path(), pid, false);
   };
@@ -263,13 +253,15 @@ TEST_F(CrashSafetyTest, AKillAtAnyMomentLeavesTheOriginalOrTheSortedCatalogue) {
   // Concentrated on the rewrite: from the moment the new file appears.
   constexpr int kRewrite = 40;
   for (int i = 0; i < kRewrite; ++i) {
-    stop(Micros(before_rename_ * i / (kRewrite - 4) + (i * 13) % 50), new_file, "into the rewrite");
+    stop(Micros(before_rename_ * i / (kRewrite - 4) + (i * 13) % 50), NewFileSeen(kCatalogueNew),
+         "into the rewrite");
   }
   // Right after the rename, while the directory is flushed and the program
   // ends.
   constexpr int kAfterRename = 12;
   for (int i = 0; i < kAfterRename; ++i) stop(Micros(i * 20), renamed, "after the rename");
 
+  const int ended_first = runs - kills;
   std::cout << "[ kills    ] a clean run " << whole_ << " us (rewrite " << rewrite_ << " us, "
             << before_rename_ << " us of it before the rename); " << kills << " killed, "
             << ended_first << " ended before the signal; left " << left_original_ << " original, "
@@ -286,8 +278,8 @@ TEST_F(CrashSafetyTest, ACatchableSignalDuringTheRewriteRemovesTheNewFile) {
       SCOPED_TRACE("signal " + std::to_string(signal) + ", stop " + std::to_string(i));
       // Spread over the time the new file stands beside the catalogue.
       bool copying = false;
-      if (SignalALiveRun(signal, Micros(before_rename_ * i / 6), kCatalogueNew, "rewrite", runs,
-                         copying)) {
+      if (StopALiveRun(signal, Micros(before_rename_ * i / 6), NewFileSeen(kCatalogueNew), 4,
+                       "into the rewrite", runs, copying)) {
         ++stopped;
       }
     }
@@ -333,7 +325,8 @@ TEST_F(CrashSafetyTest, ACatchableSignalDuringTheCopyRemovesTheBackupsNewFile) {
     for (int i = 0; i < 3; ++i) {
       SCOPED_TRACE("signal " + std::to_string(signal) + ", stop " + std::to_string(i));
       bool copying = false;
-      if (SignalALiveRun(signal, Micros(copy_ * i / 4), kBackupNew, "copy", runs, copying)) {
+      if (StopALiveRun(signal, Micros(copy_ * i / 4), NewFileSeen(kBackupNew), 4, "into the copy",
+                       runs, copying)) {
         ++stopped;
         if (copying) ++during_copy;
       }
