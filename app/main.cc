@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_options.h"
@@ -52,12 +53,12 @@ constexpr const char* kUsage =
     "Report bugs to the quivsort authors in the issue tracker of the project's\n"
     "source repository, with the output of quivsort --version.\n";
 
-int RunOnHost(const std::vector<std::string>& arguments, bool output_was_closed) {
+int RunOnHost(quiv::FileSystem& file_system, quiv::CommandLine command_line,
+              bool output_was_closed) {
   quiv::HostIo host(STDIN_FILENO, STDOUT_FILENO);
   quiv::Console console(host.display(), host.keys());
-  quiv::PosixFileSystem file_system;
   quiv::FileTable files(file_system);
-  quiv::Program program(console, files, quiv::ReadCommandLine(arguments));
+  quiv::Program program(console, files, std::move(command_line));
 
   int exit_code = quiv::RunProgram(program);
   console.Finish();
@@ -108,7 +109,15 @@ int main(int argc, char** argv) {
       case quiv::CommandOptions::Action::kRun:
         break;
     }
-    return RunOnHost(options.run_arguments, output_was_closed);
+    quiv::PosixFileSystem file_system;
+    quiv::CommandLine command_line =
+        quiv::ReadCommandLine(file_system, options.run_arguments, options.options_ended);
+    if (command_line.stray_argument) {
+      quiv::Complain(
+          quiv::StrayArgumentRefusal(options.run_arguments[*command_line.stray_argument]).c_str());
+      return quiv::kExitRejected;
+    }
+    return RunOnHost(file_system, std::move(command_line), output_was_closed);
   } catch (const std::bad_alloc&) {
     quiv::RestoreTerminal();
     quiv::Complain("not enough memory");

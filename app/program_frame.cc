@@ -19,12 +19,12 @@ namespace {
 // about no file of its own is about the catalogue. When memory is short for
 // that, keeps as much of `what` as the room reserved for it holds.
 void NoteCause(Program& program, const char* what, bool names_file) {
-  const Text& catalogue = program.command_line.catalogue_name;
+  const std::string& catalogue = program.command_line.catalogue_name;
   try {
     if (names_file || catalogue.empty()) {
       program.cause = what;
     } else {
-      program.cause = NameToUtf8(catalogue) + ": " + what;
+      program.cause = catalogue + ": " + what;
     }
   } catch (const std::bad_alloc&) {
     program.cause.assign(what, std::min(std::strlen(what), program.cause.capacity()));
@@ -57,6 +57,14 @@ void ErrorHandler(Program& program) {
   CloseAllQuietly(program.files);
 }
 
+// The command tail as row 2 shows it: a whole name at its start fitted to
+// its cells.
+Text ShownTail(const CommandLine& line) {
+  if (!line.whole_name) return line.tail;
+  const std::size_t name_end = std::min(line.shown_name.size(), line.tail.size());
+  return FitShownName(line.shown_name) + line.tail.substr(name_end);
+}
+
 }  // namespace
 
 int RunProgram(Program& program) {
@@ -66,7 +74,7 @@ int RunProgram(Program& program) {
     console.SetColour(kBannerColour);
     console.PrintLine("QUIV 7.5e Sorting module");
     console.Print("Processing: ");
-    console.PrintLine(program.command_line.tail);
+    console.PrintLine(ShownTail(program.command_line));
     const Ending ending =
         CheckCatalogueAndRun(console, program.files, program.command_line, program.cause);
     program.files.CloseAll();

@@ -45,7 +45,7 @@ struct Rewritten {
   std::int32_t amount_sum = 0;
 };
 
-bool IsBackupName(const Text& name) { return AsciiLower(BaseNameOf(name)) == kBackupName; }
+bool IsBackupName(const std::string& name) { return AsciiLower(BaseNameOf(name)) == kBackupName; }
 
 // The catalogue as the run loaded it, read once through the locked
 // descriptor. The index is loaded from these bytes, the backup is made of
@@ -74,7 +74,8 @@ struct LoadedCatalogue {
 // Refuses a catalogue that may not be written, or that is itself the
 // backup, under its own name or another one: the copy would overwrite it
 // with itself and the rewrite would then lose the only copy.
-void RefuseUnsafeRewrite(FileTable& files, const Text& given_name, const LoadedCatalogue& loaded) {
+void RefuseUnsafeRewrite(FileTable& files, const std::string& given_name,
+                         const LoadedCatalogue& loaded) {
   if (files.AccessOf(kCatalogueFile) == FileAccess::kReadOnly) {
     Fail("it may not be written, so it cannot be sorted in place");
   }
@@ -338,7 +339,7 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& cata
 
   console.PrintLine("");
   console.Print("Copying ");
-  console.Print(catalogue.ShownName());
+  console.Print(catalogue.shown_name);
   console.PrintLine(" to VOLMARK.BAK (for restoration if needed...)");
 
   // Nothing is changed unless the catalogue can be rewritten safely.

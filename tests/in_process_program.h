@@ -31,7 +31,7 @@ inline int RunProgramIn(const std::string& directory, Console& console, FileSyst
   if (::getcwd(previous, sizeof previous) == nullptr) return -1;
   if (::chdir(directory.c_str()) != 0) return -1;
   FileTable files(file_system);
-  Program program(console, files, ReadCommandLine(arguments));
+  Program program(console, files, ReadCommandLine(file_system, arguments, false));
   const int exit_code = RunProgram(program);
   if (::chdir(previous) != 0) return -1;
   if (files.IsOpen(1) || files.IsOpen(2)) return -2;
