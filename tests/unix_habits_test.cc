@@ -272,6 +272,50 @@ TEST(UnixHabitsTest, AWholeNameHoldsWhatTheFileSystemAllows) {
   }
 }
 
+// A whole name of more than 26 characters shows as "..." and its last 23,
+// on row 2 and in the copy's line, so that every row keeps its text: the
+// whole final screen is the one of a short name with only the name
+// changed.
+TEST(UnixHabitsTest, ALongNameKeepsTheScreensRows) {
+  std::string deep;
+  for (int i = 0; i < 12; ++i) deep += "d123456789/";
+  const struct {
+    std::string path;
+    std::string shown;
+    bool listing;
+  } cases[] = {
+      {"sub/catalogue_of_2024_a.dat", "...CATALOGUE_OF_2024_A.DAT", false},
+      {deep + "cat1.dat", "...789/D123456789/CAT1.DAT", false},
+      {deep + "cat1.dat", "...789/D123456789/CAT1.DAT", true},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.path.size(), c.path[0] == 's' ? 27u : 140u);
+    std::vector<std::string> arguments = {c.path};
+    if (c.listing) arguments.push_back(kMarker);
+    ScratchDir dir;
+    Put(dir.path(), c.path, Original());
+    const RunResult run = RunQuivsort(arguments, dir.path(), "list.txt\n");
+    ScratchDir plain;
+    WriteFile(plain / "v.dat", Original());
+    arguments[0] = "v.dat";
+    std::string expected = RunQuivsort(arguments, plain.path(), "list.txt\n").out;
+    // The short name's tail pads it to 11 characters before the marker; a
+    // long one needs no padding.
+    const std::string short_tail = c.listing ? "V.DAT      " : "V.DAT";
+    const std::pair<std::string, std::string> changes[] = {
+        {"Processing: " + short_tail, "Processing: " + c.shown},
+        {"Copying V.DAT to", "Copying " + c.shown + " to"},
+    };
+    for (const auto& [before, after] : changes) {
+      const std::size_t at = expected.find(before);
+      if (at != std::string::npos) expected.replace(at, before.size(), after);
+    }
+    EXPECT_EQ(run.exit_code, 0) << c.path;
+    EXPECT_EQ(run.out, expected) << c.path;
+    EXPECT_EQ(ReadFile(dir / c.path), c.listing ? Original() : Sorted(Original())) << c.path;
+  }
+}
+
 // Two files that match ignoring case, and no exact one: the name is
 // ambiguous, and nothing changes.
 TEST(UnixHabitsTest, TwoFilesMatchingOnlyIgnoringCaseAreAmbiguous) {
