@@ -14,6 +14,7 @@
 #include "services/keyboard_line.h"
 #include "services/loaded_records.h"
 #include "services/numeric_value.h"
+#include "services/run_time_error.h"
 #include "services/text.h"
 
 namespace quiv {
@@ -51,9 +52,12 @@ void ShowListingNotice(Console& console) {
   console.PrintLine(rule);
 }
 
-// Whether the band code of `record_text` lies in `band`.
-bool IsInBand(const Text& record_text, const Band& band) {
-  const float code_value = ToSingle(NumericValue(FieldOf(record_text, kBandCodeField)));
+// Whether the band code of `record_text`, record `record` of the
+// catalogue, lies in `band`.
+bool IsInBand(const Text& record_text, std::int32_t record, const Band& band) {
+  const FieldPlace place = PlaceOf(kBandCodeField, record);
+  const float code_value =
+      ToSingle(NumericValue(FieldOf(record_text, kBandCodeField), place), place);
   return code_value > band.above && code_value < band.below;
 }
 
@@ -65,9 +69,8 @@ Ending RunListing(Console& console, FileTable& files, const AcceptedCatalogue& c
   // The catalogue is read once, through the descriptor the check opened,
   // and every record loaded and listed comes from those bytes. It also
   // stays open, so that an answer naming it is refused.
-  const std::string& name = files.HostPathOf(kCatalogueFile);
-  const FileSnapshot snapshot(files.file_system(), files.DescriptorOf(kCatalogueFile), name,
-                              kListedBytes);
+  const FileSnapshot snapshot(files.file_system(), files.DescriptorOf(kCatalogueFile),
+                              catalogue.given_name, kListedBytes);
   LoadedRecords records(snapshot.bytes(), kSlotLength);
 
   IndexTable table;
@@ -78,6 +81,9 @@ Ending RunListing(Console& console, FileTable& files, const AcceptedCatalogue& c
   const std::optional<Text> answer =
       ReadKeyboardLine(console, "Enter filename to write disk index to: ");
   if (!answer) return Ending::kBreak;
+  // An empty answer names no file, and the cause is about no catalogue.
+  if (answer->empty())
+    FailAlone("no listing file was named: the answer was empty, so nothing was written");
   files.OpenTextFile(kListingFile, *answer);
   console.SetColour(kListedRecordColour);
 
@@ -97,7 +103,7 @@ Ending RunListing(Console& console, FileTable& files, const AcceptedCatalogue& c
       } else {
         record_text.clear();
       }
-      if (IsInBand(record_text, kBands[group])) {
+      if (IsInBand(record_text, record, kBands[group])) {
         files.WriteLine(kListingFile, record_text);
         console.MoveCursor(kListedRecordRow, 1);
         console.Print(record_text);

@@ -15,13 +15,13 @@ namespace quiv {
 namespace {
 
 // Sets the run's cause to `what`, after the catalogue's name as the user
-// gave it unless `names_file` (the cause names its file itself): a cause
-// about no file of its own is about the catalogue. When memory is short for
+// gave it when `about_catalogue` (the cause names no file of its own and
+// does not stand alone). When memory is short for
 // that, keeps as much of `what` as the room reserved for it holds.
-void NoteCause(Program& program, const char* what, bool names_file) {
+void NoteCause(Program& program, const char* what, bool about_catalogue) {
   const std::string& catalogue = program.command_line.catalogue_name;
   try {
-    if (names_file || catalogue.empty()) {
+    if (!about_catalogue || catalogue.empty()) {
       program.cause = what;
     } else {
       program.cause = catalogue + ": " + what;
@@ -88,13 +88,13 @@ int RunProgram(Program& program) {
     }
     return kExitFinished;
   } catch (const RunTimeError& error) {
-    NoteCause(program, error.what(), error.names_file());
+    NoteCause(program, error.what(), error.about_catalogue());
     ErrorHandler(program);
     return kExitError;
   } catch (const std::bad_alloc&) {
     // Lack of memory anywhere in the run is a run-time error like any other:
     // the files are the old ones, as with every failure before the rename.
-    NoteCause(program, "not enough memory", false);
+    NoteCause(program, "not enough memory", true);
     ErrorHandler(program);
     return kExitError;
   }

@@ -55,9 +55,12 @@ bool IsBackupName(const std::string& name) { return AsciiLower(BaseNameOf(name))
 struct LoadedCatalogue {
   // Reads the whole catalogue through the locked descriptor; raises when it
   // cannot be read or examined.
-  LoadedCatalogue(FileSystem& file_system, const RunLock& lock, const std::string& path_in)
+  // `name` is what causes call it, the name the user gave.
+  LoadedCatalogue(FileSystem& file_system, const RunLock& lock, const std::string& path_in,
+                  const std::string& name_in)
       : path(path_in),
-        snapshot(file_system, lock.catalogue_fd(), path_in),
+        name(name_in),
+        snapshot(file_system, lock.catalogue_fd(), name_in),
         records(snapshot.bytes(), kSlotLength) {
     if (file_system.Fstat(lock.catalogue_fd(), &info) != 0) {
       FailWithErrno("cannot examine it");
@@ -66,6 +69,7 @@ struct LoadedCatalogue {
   std::string_view bytes() const { return snapshot.bytes(); }
 
   const std::string path;
+  const std::string name;
   const FileSnapshot snapshot;
   LoadedRecords records;
   struct stat info;
@@ -101,7 +105,7 @@ class BackupOnFailure {
     if (withdrawn_ || std::uncaught_exceptions() == 0) return;
     // A run that fails before the backup's own check makes it here.
     try {
-      if (!checked_ && !FileHolds(file_system_, backup_.fd(), loaded_.bytes(), backup_.path())) {
+      if (!checked_ && !FileHolds(file_system_, backup_.fd(), loaded_.bytes(), backup_.name())) {
         return;
       }
     } catch (...) {
@@ -149,8 +153,9 @@ std::unique_ptr<ReplacementFile> WriteBackup(Console& console, FileSystem& file_
 // The new catalogue: a link to the catalogue stays a link, and the file
 // keeps the catalogue's permission bits (never set-user-ID or
 // set-group-ID) and, where allowed, its owner and group.
-ReplacementOptions NewCatalogueOptions(const struct stat& catalogue_info) {
+ReplacementOptions NewCatalogueOptions(const struct stat& catalogue_info, const std::string& name) {
   ReplacementOptions options;
+  options.name = name;
   options.follow_links = kNewCatalogueFollowsLinks;
   options.mode = catalogue_info.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX);
   options.keep_owner = true;
@@ -223,8 +228,9 @@ Rewritten RewriteSorted(Console& console, const IndexTable& table, int count,
     } else {
       rewritten.written += 1;
       image.Put(rewritten.written, record_text);
-      rewritten.amount_sum =
-          AddToAmountSum(rewritten.amount_sum, NumericValue(FieldOf(record_text, kAmountField)));
+      const FieldPlace amount = PlaceOf(kAmountField, record);
+      rewritten.amount_sum = AddToAmountSum(
+          rewritten.amount_sum, NumericValue(FieldOf(record_text, kAmountField), amount), amount);
     }
     position += 1;
     if (step > 0 && ++in_block == step) {
@@ -245,7 +251,7 @@ Rewritten RewriteSorted(Console& console, const IndexTable& table, int count,
 // descriptor still reads the loaded bytes.
 bool HoldsWhatWasLoaded(FileSystem& file_system, const RunLock& lock, const LoadedCatalogue& loaded,
                         const std::string& path) {
-  if (!FileHolds(file_system, lock.catalogue_fd(), loaded.bytes(), loaded.path)) return false;
+  if (!FileHolds(file_system, lock.catalogue_fd(), loaded.bytes(), loaded.name)) return false;
   struct stat named;
   if (file_system.Lstat(path, &named) != 0) FailWithErrno("cannot examine it");
   return SameFile(named, loaded.info);
@@ -270,7 +276,7 @@ void PutInPlace(FileSystem& file_system, ReplacementFile& replacement, Replaceme
   replacement.StartWriteback();
   try {
     backup.Sync();
-    if (!FileHolds(file_system, backup.fd(), loaded.bytes(), backup.path())) {
+    if (!FileHolds(file_system, backup.fd(), loaded.bytes(), backup.name())) {
       Fail(kBackupName, "the copy does not hold the catalogue's bytes");
     }
     keep_backup.Checked();
@@ -300,7 +306,7 @@ void PutInPlace(FileSystem& file_system, ReplacementFile& replacement, Replaceme
   // A change that another program made before the swap is in the file
   // swapped out: it goes back under its name.
   if (!replacement.KeepsReplaced()) {
-    if (!FileHolds(file_system, lock.catalogue_fd(), loaded.bytes(), loaded.path)) {
+    if (!FileHolds(file_system, lock.catalogue_fd(), loaded.bytes(), loaded.name)) {
       Fail(
           "another program changed it as it was replaced; the sorted catalogue is in place "
           "without that change");
@@ -332,7 +338,7 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& cata
   const RunLock lock(file_system, files.DescriptorOf(kCatalogueFile), catalogue_path);
   RemoveLeftoverReplacements(file_system, catalogue_path, kNewCatalogueFollowsLinks);
   RemoveLeftoverCopies(file_system, kBackupName);
-  LoadedCatalogue loaded(file_system, lock, catalogue_path);
+  LoadedCatalogue loaded(file_system, lock, catalogue_path, catalogue.given_name);
 
   IndexTable table;
   const int count = LoadAndSort(console, loaded.records, catalogue, IndexKey::kName, table).count;
@@ -349,7 +355,8 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& cata
   std::unique_ptr<ReplacementFile> backup = WriteBackup(console, file_system, loaded);
   BackupOnFailure keep_backup(file_system, *backup, loaded);
 
-  ReplacementFile replacement(file_system, catalogue_path, NewCatalogueOptions(loaded.info));
+  ReplacementFile replacement(file_system, catalogue_path,
+                              NewCatalogueOptions(loaded.info, catalogue.given_name));
   // A name that the backup could not take is refused now, before the
   // rewrite.
   backup->CheckReplaceable();
@@ -357,10 +364,11 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& cata
   CatalogueImage image(loaded.bytes().size() + kSlotLength);
   image.Put(1, PlaceholderHeader());
   const Rewritten rewritten = RewriteSorted(console, table, count, loaded.records, image);
-  const float carried_value = ToSingle(ReadCarriedValue(catalogue.header_text));
+  const float carried_value =
+      ToSingle(ReadCarriedValue(catalogue.header_text), PlaceOf(kCarriedValueField, kHeaderRecord));
   image.Put(1, BuildControlHeader(static_cast<float>(rewritten.written), 0, rewritten.amount_sum,
                                   carried_value, " "));
-  WriteWholeAt(file_system, replacement.fd(), image.bytes(), 0, replacement.path());
+  WriteWholeAt(file_system, replacement.fd(), image.bytes(), 0, replacement.name());
 
   PutInPlace(file_system, replacement, *backup, keep_backup, lock, loaded);
   return Ending::kFinished;

@@ -7,14 +7,17 @@
 
 #include <cstdint>
 
+#include "services/field_place.h"
 #include "services/text.h"
 
 namespace quiv {
 
-// A field of a record text: `width` columns from column `start`.
+// A field of a record text: `width` columns from column `start`; `name` is
+// what causes call it.
 struct RecordField {
   std::int16_t start;
   std::int16_t width;
+  const char* name;
 };
 
 // The bytes of `field` in `record_text`: fewer, or none, where the text ends
@@ -23,19 +26,25 @@ inline Text FieldOf(const Text& record_text, RecordField field) {
   return MiddlePart(record_text, field.start, field.width);
 }
 
+// The place of `field` in record `record` of its file, for causes.
+inline FieldPlace PlaceOf(RecordField field, std::int32_t record) {
+  return FieldPlace{record, field.name, field.start, field.width};
+}
+
 // An entry's fields.
-inline constexpr RecordField kNameKeyField{1, 12};   // the sort's key
-inline constexpr RecordField kAmountField{15, 9};    // summed into the header
-inline constexpr RecordField kBandCodeField{24, 3};  // the listing's key
+inline constexpr RecordField kNameKeyField{1, 12, "name"};        // the sort's key
+inline constexpr RecordField kAmountField{15, 9, "amount"};       // summed into the header
+inline constexpr RecordField kBandCodeField{24, 3, "band code"};  // the listing's key
 
 // The control header's fields (record 1).
-inline constexpr RecordField kControlMarkField{1, 3};
-inline constexpr RecordField kRecordCountField{4, 5};
-inline constexpr RecordField kSecondCountField{10, 5};
-inline constexpr RecordField kSeparatorField{16, 1};
-inline constexpr RecordField kAmountTotalField{18, 11};  // left-aligned, no blanks
-inline constexpr RecordField kCarriedValueField{29, 4};
-inline constexpr RecordField kReferenceNoteField{33, 44};
+inline constexpr RecordField kControlMarkField{1, 3, "control mark"};
+inline constexpr RecordField kRecordCountField{4, 5, "record count"};
+inline constexpr RecordField kSecondCountField{10, 5, "second count"};
+inline constexpr RecordField kSeparatorField{16, 1, "separator"};
+// Left-aligned, no blanks.
+inline constexpr RecordField kAmountTotalField{18, 11, "amount total"};
+inline constexpr RecordField kCarriedValueField{29, 4, "carried value"};
+inline constexpr RecordField kReferenceNoteField{33, 44, "reference note"};
 
 // The progress meter shows the work in blocks of a tenth: the loader and
 // the rewrite update it after every block of this many parts of their work.

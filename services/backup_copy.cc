@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "services/code_page.h"
 #include "services/host_path.h"
 #include "services/whole_file.h"
 
@@ -22,8 +23,9 @@ std::unique_ptr<ReplacementFile> CopyToNewFile(FileSystem& file_system,
   options.follow_links = kCopyFollowsLinks;
   options.mode = mode & 0777;
   options.slot = RemovalSlot::kBackup;
+  options.name = NameToUtf8(target);
   auto copy = std::make_unique<ReplacementFile>(file_system, target_path, options);
-  WriteWholeAt(file_system, copy->fd(), source_bytes, 0, copy->path());
+  WriteWholeAt(file_system, copy->fd(), source_bytes, 0, copy->name());
   copy->StartWriteback();
   return copy;
 }

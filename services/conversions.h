@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "services/field_place.h"
+
 namespace quiv {
 
 // Nearest 32-bit integer, ties to even; raises outside the 32-bit range.
@@ -15,6 +17,8 @@ std::int32_t ToInt32(long double value);
 // The value stored into a single (nearest, ties to even); raises for a
 // magnitude beyond the single range.
 float ToSingle(long double value);
+// The same for a value read at `place`, which the cause then names.
+float ToSingle(long double value, const FieldPlace& place);
 
 // The largest whole number not above `value`.
 long double Floor(long double value);
@@ -30,8 +34,9 @@ int CompareIntegers(std::int32_t a, std::int32_t b);
 
 // The amount sum rule: `sum` widened, `value` added in extended precision,
 // the result converted back to a 32-bit integer (ties to even); raises when
-// it lies outside the 32-bit range.
-std::int32_t AddToAmountSum(std::int32_t sum, double value);
+// it lies outside the 32-bit range, with `place`, where `value` was read,
+// before the cause.
+std::int32_t AddToAmountSum(std::int32_t sum, double value, const FieldPlace& place);
 
 }  // namespace quiv
 

@@ -5,6 +5,7 @@
 #ifndef QUIVSORT_SERVICES_NUMERIC_VALUE_H_
 #define QUIVSORT_SERVICES_NUMERIC_VALUE_H_
 
+#include "services/field_place.h"
 #include "services/text.h"
 
 namespace quiv {
@@ -17,6 +18,11 @@ namespace quiv {
 // double range (one that rounds to infinity) and for a type mark that the
 // number does not fit.
 double NumericValue(const Text& text);
+
+// The same for a text that lies at `place`: a number that does not fit
+// raises with the place before the cause ("record 21, amount (columns
+// 15-23): ...").
+double NumericValue(const Text& text, const FieldPlace& place);
 
 }  // namespace quiv
 

@@ -3,11 +3,15 @@
 // read on standard error. Each run is the built program in a scratch
 // directory of its own; what every run leaves on disk is checked file by
 // file, in the whole scratch tree.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "services/code_page.h"
@@ -409,6 +413,22 @@ TEST(UnixHabitsTest, ACommandLineThatNamesNoCatalogueIsRefused) {
   }
 }
 
+// A catalogue of 24 data records whose names keep them in file order when
+// sorted, after `header`; the record numbered `first` of each pair (the
+// header is 1) has the amount `second`, every other one 1.
+std::string InOrder(const std::string& header,
+                    const std::vector<std::pair<int, std::string>>& amounts) {
+  std::vector<std::string> records = {header};
+  for (int record = 2; record <= 25; ++record) {
+    std::string amount = "1";
+    for (const auto& [at, given] : amounts) {
+      if (at == record) amount = given;
+    }
+    records.push_back(DataRecord("ITEM" + std::to_string(100 + record), amount, "5"));
+  }
+  return CatalogueBytes(records);
+}
+
 // Every failed or rejected run says why in one line on standard error,
 // naming the file as the user gave it and what was found there.
 TEST(UnixHabitsTest, TheCauseNamesTheFileAndWhatWasFound) {
@@ -418,6 +438,9 @@ TEST(UnixHabitsTest, TheCauseNamesTheFileAndWhatWasFound) {
     std::vector<std::string> arguments;
     int exit_code;
     std::string cause;
+    // Whether the run failed after its copy, which takes the name
+    // volmark.bak where none stood.
+    bool copied = false;
   };
   const Case cases[] = {
       {"a text file",
@@ -452,17 +475,97 @@ TEST(UnixHabitsTest, TheCauseNamesTheFileAndWhatWasFound) {
        {"big.dat"},
        1,
        "big.dat: it holds more than 4500 data records, the most that the index table holds"},
+      {"a number that does not fit its type mark",
+       InOrder(MarkedHeader(), {{21, "99999%"}}),
+       {"cat.dat"},
+       1,
+       "cat.dat: record 21, amount (columns 15-23): a number read from a record does not fit a "
+       "16-bit integer (type mark %)",
+       true},
+      {"amounts that add up beyond 32 bits",
+       InOrder(MarkedHeader(), {{11, "999999999"}, {16, "999999999"}, {21, "999999999"}}),
+       {"cat.dat"},
+       1,
+       "cat.dat: record 21, amount (columns 15-23): the amounts of its records add up beyond the "
+       "32-bit integer range",
+       true},
+      {"a carried value beyond a single",
+       InOrder(MarkedHeader("9E99"), {}),
+       {"cat.dat"},
+       1,
+       "cat.dat: record 1, carried value (columns 29-32): a value is too large for a single",
+       true},
+      {"a carried value that the header cannot hold",
+       InOrder(MarkedHeader("1E30"), {}),
+       {"cat.dat"},
+       1,
+       "cat.dat: record 1, carried value (columns 29-32): its number 1E+30 does not fit the "
+       "field's 4 columns",
+       true},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
     const std::string name = c.arguments[0];
     Put(dir.path(), name, c.bytes);
-    const auto before = Tree(dir.path());
+    auto expected = Tree(dir.path());
+    if (c.copied) expected["volmark.bak"] = c.bytes;
     const RunResult run = RunQuivsort(c.arguments, dir.path());
     EXPECT_EQ(run.exit_code, c.exit_code) << c.label << "\n" << run.out << run.err;
     EXPECT_EQ(run.err, "quivsort: " + c.cause + "\n") << c.label;
-    EXPECT_EQ(Tree(dir.path()), before) << c.label;
+    EXPECT_EQ(Tree(dir.path()), expected) << c.label;
   }
+}
+
+// A second run names the catalogue as given, never "." or a file of the
+// run's own, and changes nothing.
+TEST(UnixHabitsTest, ASecondRunIsToldByTheCatalogueName) {
+  struct Case {
+    const char* locked;  // what the first run holds, relative to the scratch directory
+    std::string cause;
+  };
+  const Case cases[] = {
+      {".",
+       "another run is writing the backup file in the current directory; try again when it "
+       "has ended"},
+      {"cat.dat", "another run is working on it; try again when it has ended"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteFile(dir / "cat.dat", Original());
+    const auto before = Tree(dir.path());
+    const int fd = ::open((dir / c.locked).c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    const RunResult run = RunQuivsort({"Cat.Dat"}, dir.path());
+    ::close(fd);
+    EXPECT_EQ(run.exit_code, 1) << c.locked;
+    EXPECT_EQ(run.err, "quivsort: Cat.Dat: " + c.cause + "\n") << c.locked;
+    EXPECT_EQ(Tree(dir.path()), before) << c.locked;
+  }
+}
+
+// The listing's causes: an empty answer names no file and writes none; a
+// band code that does not fit names its record and field.
+TEST(UnixHabitsTest, TheListingsCausesNameTheAnswerOrTheRecord) {
+  ScratchDir dir;
+  std::string bytes = InOrder(MarkedHeader(), {});
+  // Record 21's band code, columns 24-26: a point makes it no whole number.
+  bytes.replace(20 * 80 + 2 + 23, 3, "1.%");
+  WriteFile(dir / "cat.dat", bytes);
+  const auto before = Tree(dir.path());
+
+  const RunResult empty = RunQuivsort({"cat.dat", kMarker}, dir.path(), "\n");
+  EXPECT_EQ(empty.exit_code, 1);
+  EXPECT_EQ(empty.err,
+            "quivsort: no listing file was named: the answer was empty, so nothing was written\n");
+  EXPECT_EQ(Tree(dir.path()), before);
+
+  const RunResult band = RunQuivsort({"cat.dat", kMarker}, dir.path(), "list.txt\n");
+  EXPECT_EQ(band.exit_code, 1);
+  EXPECT_EQ(band.err,
+            "quivsort: cat.dat: record 21, band code (columns 24-26): a number read from a record "
+            "does not fit a 16-bit integer (type mark %)\n");
+  EXPECT_EQ(Tree(dir.path()).count("list.txt"), 1u) << "the listing is opened before it is written";
 }
 
 }  // namespace
