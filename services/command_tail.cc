@@ -29,10 +29,13 @@ Text ArgumentText(std::string_view argument) {
   }
 }
 
-std::string TrimBlanks(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(kBlank);
+// `argument` without leading and trailing blanks. A host argument can be
+// longer than any text, so the text's own trimming, which checks that
+// length, is not used.
+std::string TrimBlanks(const std::string& argument) {
+  const std::size_t first = argument.find_first_not_of(kBlank);
   if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
+  return argument.substr(first, argument.find_last_not_of(kBlank) - first + 1);
 }
 
 }  // namespace
