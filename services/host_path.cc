@@ -26,8 +26,9 @@ struct Lookup {
     kFound,      // `name` is the entry's name
     kMissing,    // no entry matches; `name` is the component as given
     kAmbiguous,  // `name` and `other` both match ignoring case
-    kFailed,     // the look-up failed; errno tells why, `what` what failed
+    kFailed,     // the look-up failed; `error` tells why, `what` what failed
   } kind = kFound;
+  int error = 0;
   std::string name;
   std::string other;
   std::string what;
@@ -45,6 +46,7 @@ Lookup LookUpComponent(FileSystem& file_system, const std::string& directory,
   if (file_system.Lstat(directory + component, &info) == 0) return lookup;
   if (errno != ENOENT) {
     lookup.kind = Lookup::kFailed;
+    lookup.error = errno;
     lookup.what = "cannot look up " + directory + component;
     return lookup;
   }
@@ -54,6 +56,7 @@ Lookup LookUpComponent(FileSystem& file_system, const std::string& directory,
       lookup.kind = Lookup::kMissing;
     } else {
       lookup.kind = Lookup::kFailed;
+      lookup.error = errno;
       lookup.what =
           "cannot list the directory " + (directory.empty() ? std::string(".") : directory);
     }
@@ -148,7 +151,10 @@ std::string ResolveTypedPath(FileSystem& file_system, const std::string& typed) 
     Fail(typed, "the name is ambiguous: " + trouble.name + " and " + trouble.other +
                     " both match it ignoring case");
   }
-  if (trouble.kind == Lookup::kFailed) FailWithErrno(typed, trouble.what);
+  if (trouble.kind == Lookup::kFailed) {
+    errno = trouble.error;
+    FailWithErrno(typed, trouble.what);
+  }
   return resolved;
 }
 
@@ -157,6 +163,8 @@ bool TypedNameMayNameAFile(FileSystem& file_system, const std::string& typed) {
   bool missing = false;
   Lookup trouble;
   const std::string resolved = ResolveComponents(file_system, typed, missing, trouble);
+  // A file where a directory should be: nothing can lie below it.
+  if (trouble.kind == Lookup::kFailed && trouble.error == ENOTDIR) return false;
   if (trouble.kind != Lookup::kFound) return true;
   if (missing) return false;
   struct stat info;
