@@ -493,6 +493,18 @@ for size in 9 10 99 100 1000 4500; do
   done
 done
 
+# The runner's own check that runs really run: OLD sorts a sample catalogue,
+# shows a screen and leaves the backup. Two programs that never ran would
+# agree on everything.
+mkdir "$WORK/check"
+prepare_dir "$WORK/check/d" "$WORK/cats/sample_sample_100_1.dat" sort
+(run_variant "$OLD" "$WORK/check/d" sort) >"$WORK/check/out" 2>&1 || true
+if [[ ! -s $WORK/check/out || ! -s $WORK/check/d/volmark.bak ]]; then
+  echo "differential run: $OLD did not sort a sample catalogue; its output:" >&2
+  head -20 "$WORK/check/out" >&2
+  exit 2
+fi
+
 # The case list: every catalogue sorted and listed; the fixed and sample
 # ones, and every fourth random one in turn, in the other forms too.
 extras=(sort_upper sort_oldbak list_onearg list_upper list_oldlist)
