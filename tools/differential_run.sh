@@ -40,6 +40,7 @@ readonly kMarker=$'\u2591-\u2591'
 readonly kRunSeconds=30
 readonly kTerminalSeconds=30
 readonly kAnyKeyQuestion="Press any key"
+readonly kTerminalSettleRounds=50  # captures 0.1 s apart until two agree
 
 usage() {
   sed -n '7,9p' "$0" | sed 's/^# \{0,1\}//' >&2
@@ -211,10 +212,15 @@ run_variant() {  # PROG DIR VARIANT (in DIR); returns the program's exit code
 # The files a run left: one line each, type, mode and name.
 file_list() { (cd "$1" && find . -mindepth 1 -printf '%y %m %P\n' | LC_ALL=C sort); }
 
-text_diff() {  # OLD NEW; control bytes but tab and line feed are shown as \xHH
+text_diff() {  # OLD NEW [CP437]; control bytes but tab and line feed are shown as \xHH,
+  # and with CP437 the text is shown from code page 437 (as a listing holds it)
+  local show=(cat)
+  [[ ${3:-} == CP437 ]] && show=(iconv -c -f CP437 -t UTF-8)
   diff -a -u --label old --label new "$1" "$2" | sed -n '3,24p' |
-    perl -pe 's/([\x00-\x08\x0B-\x1F\x7F])/sprintf("\\x%02X", ord($1))/ge; s/^/      /' || true
+    perl -pe 's/([\x00-\x08\x0B-\x1F\x7F])/sprintf("\\x%02X", ord($1))/ge; s/^/      /' |
+    "${show[@]}" || true
 }
+
 bytes_diff() {  # OLD NEW: where they first differ, by record slot, and the rows of a dump that differ
   local said at
   said=$(cmp "$1" "$2" 2>&1 || true)
@@ -259,7 +265,7 @@ compare_outputs() {  # BASE (holding old/ and new/ with dir, out, err, rc); RESU
     if ! cmp -s "$base/old/dir/$name" "$base/new/dir/$name"; then
       report "bytes of $name"
       case $name in
-        *.txt) text_diff "$base/old/dir/$name" "$base/new/dir/$name" >>"$result" ;;
+        *.txt) text_diff "$base/old/dir/$name" "$base/new/dir/$name" CP437 >>"$result" ;;
         *) bytes_diff "$base/old/dir/$name" "$base/new/dir/$name" >>"$result" ;;
       esac
     fi
@@ -326,8 +332,10 @@ run_terminal_case() {  # ID CAT VARIANT
     done
     [[ -f $base/rc ]] || echo timeout >"$base/rc"
     now=$(tmux -L "$socket" capture-pane -p -e; tmux -L "$socket" display-message -p '#{cursor_x},#{cursor_y}')
-    while [[ $now != "$last" ]]; do
+    local settle=0
+    while [[ $now != "$last" ]] && ((settle < kTerminalSettleRounds)); do
       last=$now
+      settle=$((settle + 1))
       sleep 0.1
       now=$(tmux -L "$socket" capture-pane -p -e; tmux -L "$socket" display-message -p '#{cursor_x},#{cursor_y}')
     done
