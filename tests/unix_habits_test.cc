@@ -208,7 +208,7 @@ TEST(UnixHabitsTest, AWholeNameHoldsWhatTheFileSystemAllows) {
     std::string on_disk;  // "" for none
     std::vector<std::string> arguments;
     Outcome outcome;
-    std::string named;  // the name in the screen's row 2 or in the cause
+    std::string named;  // the name in row 2 (code page 437) or in the cause (as sent)
   };
   // Blanks that put the marker past a short name's 11 characters.
   const std::string kPad(8, ' ');
@@ -233,6 +233,11 @@ TEST(UnixHabitsTest, AWholeNameHoldsWhatTheFileSystemAllows) {
       // In a DOS-style tail the code page's "?" and "*" are wildcards.
       {"\u20ac.dat", {"\u20ac.dat" + kPad + kMarker}, kWildcard, "?.DAT"},
       {"a\xff.dat", {"a\xff.dat" + kPad + kMarker}, kWildcard, "A?.DAT"},
+      {"\u0142\u00f3d\u017a.dat",
+       {"\u0142\u00f3d\u017a.dat" + kPad + kMarker},
+       kWildcard,
+       "?\u00f3D?.DAT"},
+      {"a?.dat", {"a?.dat" + kPad + kMarker}, kWildcard, "A?.DAT"},
       {"a*.dat", {"a*.dat" + kPad + kMarker}, kWildcard, "A*.DAT"},
       {"", {"a?.dat" + kPad + kMarker}, kWildcard, "A?.DAT"},
       {"my cat.dat", {"my cat.dat " + kMarker}, kListed, "MY CAT.DAT"},
