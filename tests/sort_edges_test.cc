@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "services/file_system.h"
@@ -52,6 +53,43 @@ std::optional<std::string> BackupIn(const ScratchDir& dir) {
   return ReadFile(dir / "volmark.bak");
 }
 
+// Runs `action` once, just before the first call that would give a file
+// whose name holds `new_file` another name (a swap, unless `after_swap`, or
+// a rename): another program acting at exactly that step, however the run's
+// code counts its calls.
+class BeforeTakingTheName : public ForwardingFileSystem {
+ public:
+  BeforeTakingTheName(FileSystem& inner, std::string new_file, bool after_swap,
+                      std::function<void()> action)
+      : ForwardingFileSystem(inner),
+        new_file_(std::move(new_file)),
+        after_swap_(after_swap),
+        action_(std::move(action)) {}
+  int Exchange(const std::string& first, const std::string& second) override {
+    if (!after_swap_) Act(first);
+    return ForwardingFileSystem::Exchange(first, second);
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    Act(from);
+    return ForwardingFileSystem::Rename(from, to);
+  }
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    Act(from);
+    return ForwardingFileSystem::RenameNoReplace(from, to);
+  }
+
+ private:
+  void Act(const std::string& from) {
+    if (!action_ || from.find(new_file_) == std::string::npos) return;
+    const std::function<void()> action = std::move(action_);
+    action_ = nullptr;
+    action();
+  }
+  std::string new_file_;
+  bool after_swap_;
+  std::function<void()> action_;
+};
+
 // Another program writes into the catalogue, or puts another file in its
 // place, just before the sort's new catalogue takes the name: after the
 // run's last look and before the swap (or, where names cannot be swapped,
@@ -82,9 +120,7 @@ TEST(SortEdgesTest, AChangeInTheLastInstantIsKeptOrReported) {
     PosixFileSystem real;
     FaultyFileSystem faulty(real);
     if (!c.can_swap) faulty.FailFrom(FsCall::kExchange, 1, EINVAL);
-    // The backup's swap (which finds no volmark.bak) comes first, the
-    // catalogue's second.
-    faulty.BeforeNth(FsCall::kExchange, 2, [&] {
+    BeforeTakingTheName other_program(faulty, ".volmark.dat.new-", false, [&] {
       if (c.replaces) {
         const std::string other = program.dir() / "other.tmp";
         WriteFile(other, replacement);
@@ -96,7 +132,7 @@ TEST(SortEdgesTest, AChangeInTheLastInstantIsKeptOrReported) {
         ::close(fd);
       }
     });
-    EXPECT_EQ(program.Run({"volmark.dat"}, faulty), 1);
+    EXPECT_EQ(program.Run({"volmark.dat"}, other_program), 1);
     EXPECT_EQ(ReadFile(catalogue), c.expected);
     EXPECT_EQ(BackupIn(program.dir()), original);
     EXPECT_EQ(Names(program.dir().path()),
@@ -119,16 +155,12 @@ TEST(SortEdgesTest, AVolmarkBakMadeMeanwhileIsNeverReplaced) {
     InProcessProgram program;
     WriteFile(program.dir() / "volmark.dat", c.catalogue);
     PosixFileSystem real;
-    FaultyFileSystem faulty(real);
-    const auto other_program = [&] {
-      if (!std::filesystem::exists(program.dir() / "volmark.bak")) {
-        WriteFile(program.dir() / "volmark.bak", kOtherProgramsFile);
-      }
-    };
-    // Just before the backup takes its name, however it takes it.
-    faulty.BeforeNth(FsCall::kRenameNoReplace, 1, other_program);
-    faulty.BeforeNth(FsCall::kRename, 1, other_program);
-    EXPECT_EQ(program.Run({"volmark.dat"}, faulty), 1);
+    // After the swap that finds no volmark.bak, before the rename that
+    // takes the free name.
+    BeforeTakingTheName other_program(real, ".volmark.bak.new-", true, [&] {
+      WriteFile(program.dir() / "volmark.bak", kOtherProgramsFile);
+    });
+    EXPECT_EQ(program.Run({"volmark.dat"}, other_program), 1);
     EXPECT_EQ(ReadFile(program.dir() / "volmark.dat"), c.catalogue);
     EXPECT_EQ(BackupIn(program.dir()), kOtherProgramsFile);
     EXPECT_EQ(Names(program.dir().path()),
