@@ -41,8 +41,6 @@ Text BuildControlHeader(float record_count, float second_count, std::int32_t amo
   const Text amount = TrimLeadingBlanks(TrimTrailingBlanks(NumberText(amount_total)));
   ReplaceInPlace(header, kAmountTotalField.start, TextLength(amount), amount);
   Put(header, kCarriedValueField, NumberField(NumberText(carried_value), kCarriedValueField));
-  // The separator goes into its column a second time; the result is the same.
-  Put(header, kSeparatorField, separator);
   Put(header, kReferenceNoteField, kReferenceNote);
   return header;
 }
