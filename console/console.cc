@@ -22,12 +22,12 @@ void Console::MoveCursor(int row, int column) {
   Changed();
 }
 
-void Console::Print(const Text& item) {
+void Console::Print(std::string_view item) {
   screen_.Print(item);
   Changed();
 }
 
-void Console::PrintLine(const Text& item) {
+void Console::PrintLine(std::string_view item) {
   screen_.PrintLine(item);
   Changed();
 }

@@ -4,6 +4,8 @@
 #ifndef QUIVSORT_CONSOLE_CONSOLE_H_
 #define QUIVSORT_CONSOLE_CONSOLE_H_
 
+#include <string_view>
+
 #include "console/display.h"
 #include "console/key.h"
 #include "console/key_source.h"
@@ -26,8 +28,8 @@ class Console {
   void MoveCursor(int row, int column);
   // Prints `item` by the screen's printing rules; PrintLine ends the line
   // after it.
-  void Print(const Text& item);
-  void PrintLine(const Text& item);
+  void Print(std::string_view item);
+  void PrintLine(std::string_view item);
   void Bell();
 
   // Read key: never waits. Takes the oldest waiting key, or gives no key

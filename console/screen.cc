@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "services/run_time_error.h"
 
@@ -38,12 +39,30 @@ bool IsControlCode(std::uint8_t byte) {
 // Tab stops stand every eight columns.
 constexpr int kTabWidth = 8;
 
+// The number of leading bytes of the `count` at `bytes` that are no control
+// code: glyphs. Eight bytes are looked at a time for one below 20h, where
+// all the control codes lie; most texts have none.
+std::size_t GlyphRun(const char* bytes, std::size_t count) {
+  constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::size_t run = 0;
+  for (; run + sizeof(std::uint64_t) <= count; run += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + run, sizeof word);
+    // A high bit where a byte lies below kControlCodeRange (at least at the
+    // first such byte).
+    if (((word - kEachByte * kControlCodeRange) & ~word & kHighBits) != 0) break;
+  }
+  while (run < count && !IsControlCode(static_cast<std::uint8_t>(bytes[run]))) ++run;
+  return run;
+}
+
 }  // namespace
 
-Screen::Screen() { cells_.fill(BlankCell()); }
+Screen::Screen() { BlankCells(0, kCells); }
 
 void Screen::Clear() {
-  cells_.fill(BlankCell());
+  BlankCells(0, kCells);
   row_ = 1;
   column_ = 1;
 }
@@ -58,7 +77,7 @@ void Screen::MoveCursor(int row, int column) {
   column_ = column;
 }
 
-void Screen::Print(const Text& item) {
+void Screen::Print(std::string_view item) {
   const int left = kColumns + 1 - column_;
   if (static_cast<long>(item.size()) > left && column_ != 1) LineEnd();
   const std::size_t size = item.size();
@@ -73,28 +92,24 @@ void Screen::Print(const Text& item) {
     // The glyphs up to the next control code or the end of the row, each
     // cell written as PutGlyph writes it.
     if (column_ > kColumns) LineEnd();
-    const Cell written = BlankCell();
-    Cell* cell = &cells_[Index(row_, column_)];
     const std::size_t room = static_cast<std::size_t>(kColumns + 1 - column_);
-    const std::size_t first = next;
-    while (next < size && next - first < room) {
-      const auto glyph = static_cast<std::uint8_t>(item[next]);
-      if (IsControlCode(glyph)) break;
-      *cell = written;
-      cell->byte = glyph;
-      ++cell;
-      ++next;
-    }
-    column_ += static_cast<int>(next - first);
+    const std::size_t run = GlyphRun(item.data() + next, std::min(room, size - next));
+    PutGlyphs(item.data() + next, run);
+    next += run;
   }
 }
 
 void Screen::PutGlyph(std::uint8_t byte) {
   if (column_ > kColumns) LineEnd();
-  Cell& cell = cells_[Index(row_, column_)];
-  cell = BlankCell();
-  cell.byte = byte;
-  ++column_;
+  PutGlyphs(reinterpret_cast<const char*>(&byte), 1);
+}
+
+void Screen::PutGlyphs(const char* glyphs, std::size_t count) {
+  const std::size_t at = Index(row_, column_);
+  std::memcpy(bytes_.data() + at, glyphs, count);
+  std::memset(foregrounds_.data() + at, foreground_, count);
+  std::memset(backgrounds_.data() + at, background_, count);
+  column_ += static_cast<int>(count);
 }
 
 void Screen::Control(std::uint8_t byte) {
@@ -158,9 +173,18 @@ void Screen::LineEnd() {
 }
 
 void Screen::ScrollTextArea() {
-  std::copy(cells_.begin() + kColumns, cells_.begin() + kTextAreaRows * kColumns, cells_.begin());
-  std::fill(cells_.begin() + (kTextAreaRows - 1) * kColumns,
-            cells_.begin() + kTextAreaRows * kColumns, BlankCell());
+  constexpr std::size_t kRow = kColumns;
+  constexpr std::size_t kMoved = (kTextAreaRows - 1) * kRow;
+  for (std::uint8_t* plane : {bytes_.data(), foregrounds_.data(), backgrounds_.data()}) {
+    std::memmove(plane, plane + kRow, kMoved);
+  }
+  BlankCells(kMoved, kRow);
+}
+
+void Screen::BlankCells(std::size_t from, std::size_t count) {
+  std::memset(bytes_.data() + from, kBlank, count);
+  std::memset(foregrounds_.data() + from, foreground_, count);
+  std::memset(backgrounds_.data() + from, background_, count);
 }
 
 int Screen::TakeBells() {

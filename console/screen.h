@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "services/text.h"
 
@@ -33,7 +34,10 @@ class Screen {
   Screen();
 
   // The cell at row 1-25, column 1-80; other positions are not checked.
-  const Cell& At(int row, int column) const { return cells_[Index(row, column)]; }
+  Cell At(int row, int column) const {
+    const std::size_t at = Index(row, column);
+    return Cell{bytes_[at], foregrounds_[at], backgrounds_[at]};
+  }
 
   int row() const { return row_; }
   int column() const { return column_; }
@@ -53,9 +57,9 @@ class Screen {
 
   // Prints `item` as one item by the fit rule and the writing rule, with the
   // active control codes 7, 9, 10, 11, 12, 13 and 28-31. Never fails.
-  void Print(const Text& item);
+  void Print(std::string_view item);
   // Print, then a line end.
-  void PrintLine(const Text& item) {
+  void PrintLine(std::string_view item) {
     Print(item);
     LineEnd();
   }
@@ -77,15 +81,22 @@ class Screen {
   // Shows `byte` at the cursor in the current colours and moves on, to the
   // next row first when the cursor stands past the last column.
   void PutGlyph(std::uint8_t byte);
+  // Shows the `count` glyphs at `glyphs` from the cursor on in the current
+  // colours and moves the cursor past them; requires that they fit the row.
+  void PutGlyphs(const char* glyphs, std::size_t count);
   // Acts on `byte`, one of the active control codes.
   void Control(std::uint8_t byte);
   void ScrollTextArea();
-  Cell BlankCell() const {
-    return Cell{' ', static_cast<std::uint8_t>(foreground_),
-                static_cast<std::uint8_t>(background_)};
-  }
+  // Cells from `from` (an index) on, `count` of them, become blanks in the
+  // current colours.
+  void BlankCells(std::size_t from, std::size_t count);
 
-  std::array<Cell, kRows * kColumns> cells_;
+  // The cells, one plane for each of their parts: a run of glyphs printed
+  // is one copy and two fills, not a store per part of every cell.
+  static constexpr std::size_t kCells = static_cast<std::size_t>(kRows) * kColumns;
+  std::array<std::uint8_t, kCells> bytes_;
+  std::array<std::uint8_t, kCells> foregrounds_;
+  std::array<std::uint8_t, kCells> backgrounds_;
   int row_ = 1;
   int column_ = 1;
   int foreground_ = 7;
