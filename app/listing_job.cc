@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/load_and_sort.h"
 #include "catalog/record_fields.h"
@@ -52,7 +53,7 @@ void ShowListingNotice(Console& console) {
 }
 
 // Whether the band code of `record_text` lies in `band`.
-bool IsInBand(const Text& record_text, const Band& band) {
+bool IsInBand(std::string_view record_text, const Band& band) {
   const float code_value = ToSingle(NumericValue(FieldOf(record_text, kBandCodeField)));
   return code_value > band.above && code_value < band.below;
 }
@@ -84,19 +85,15 @@ Ending RunListing(Console& console, FileTable& files, const AcceptedCatalogue& c
   // Every group passes over the whole table; a group after the first is
   // only looked for in a table large enough to hold codes of its width
   // (more entries than the bound below the group's codes).
-  // One record text for the whole listing: reading a record reuses its
-  // storage. The lines gather in the file table and go out in a few large
-  // writes; the finish step writes out the rest, also after Esc.
-  Text record_text;
+  // A record's text is read as a view of the loaded bytes, copied only
+  // into the listing and onto the screen. The lines gather in the file
+  // table and go out in a few large writes; the finish step writes out the
+  // rest, also after Esc.
   for (int group = 0; group < 3; ++group) {
     for (int position = 1; position <= count; ++position) {
       if (console.ReadKey() == keys::kEsc) return Ending::kFinished;
       const std::int16_t record = table.RecordNumber(static_cast<std::size_t>(position));
-      if (record != 0) {
-        records.Read(record, record_text);
-      } else {
-        record_text.clear();
-      }
+      const std::string_view record_text = record != 0 ? records.Read(record) : std::string_view();
       if (IsInBand(record_text, kBands[group])) {
         files.WriteLine(kListingFile, record_text);
         console.MoveCursor(kListedRecordRow, 1);

@@ -170,7 +170,7 @@ class CatalogueImage {
 
   // Writes record `record` (1 or more); raises, writing nothing, for a text
   // longer than a slot holds.
-  void Put(std::int32_t record, const Text& text) {
+  void Put(std::int32_t record, std::string_view text) {
     if (text.size() > static_cast<std::size_t>(kSlotLength) - kLengthWordSize) {
       Fail("record " + std::to_string(record) + " of " + std::to_string(text.size()) +
            " bytes does not fit its slot");
@@ -187,7 +187,7 @@ class CatalogueImage {
   std::string bytes_;
 };
 
-void ReportDeleted(Console& console, const Text& record_text, float deleted) {
+void ReportDeleted(Console& console, std::string_view record_text, float deleted) {
   console.MoveCursor(kDeletedRecordRow, 1);
   console.PrintLine("Record flagged/deleted from Library:");
   console.PrintLine(record_text);
@@ -212,10 +212,12 @@ Rewritten RewriteSorted(Console& console, const IndexTable& table, int count,
   std::int32_t position = 1;
   const std::int32_t step = IntegerQuotient(ToInt32(static_cast<float>(count)), kMeterBlocks);
   std::int32_t in_block = 0;
-  Text record_text;
+  // A record's text is a view of the loaded bytes, copied only into the
+  // image.
+  std::string_view record_text;
   for (int entry = 1; entry <= count; ++entry) {
     const std::int16_t record = table.RecordNumber(static_cast<std::size_t>(entry));
-    if (record != 0) records.Read(record, record_text);
+    if (record != 0) record_text = records.Read(record);
     if (HasDeleteMark(record_text)) {
       deleted += 1;
       ReportDeleted(console, record_text, deleted);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "catalog/marks.h"
 #include "catalog/record_fields.h"
@@ -13,12 +14,10 @@ namespace quiv {
 
 namespace {
 
-// The key of either kind fills the name key's length: the band code is
-// padded with blanks.
-Text KeyOf(const Text& record_text, IndexKey key) {
-  if (key == IndexKey::kName) return FieldOf(record_text, kNameKeyField);
-  return Join(FieldOf(record_text, kBandCodeField),
-              BlankRun(kNameKeyField.width - kBandCodeField.width));
+// The field that makes the key of either kind; the key is filled up with
+// blanks to the name key's length.
+std::string_view KeyOf(std::string_view record_text, IndexKey key) {
+  return FieldOf(record_text, key == IndexKey::kName ? kNameKeyField : kBandCodeField);
 }
 
 }  // namespace
@@ -29,11 +28,10 @@ LoadResult LoadIndexTable(LoadProgress& progress, LoadedRecords& records, IndexT
   // The record to read next (at most 4502); the meter is drawn from it as a
   // single, which holds it exactly.
   std::int32_t record = 2;
-  Text record_text;  // one text for every record read
   bool stopped = false;
   while (!stopped) {
     for (float in_block = 0; in_block < step; in_block += 1) {
-      records.Read(record, record_text);
+      const std::string_view record_text = records.Read(record);
       if (key == IndexKey::kBandCode && progress.EscPressed()) {
         result.escaped = true;
         result.next_record = static_cast<float>(record);

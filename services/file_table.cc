@@ -326,7 +326,7 @@ void FileTable::OpenTextFile(int number, const Text& name) {
   Slot(number) = std::move(file);
 }
 
-void FileTable::WriteLine(int number, const Text& text) {
+void FileTable::WriteLine(int number, std::string_view text) {
   OpenFile& file = Get(number);
   if (file.kind != OpenFile::Kind::kText) Fail(file.name, "is not open as a text file");
   file.pending += text;

@@ -214,9 +214,9 @@ std::optional<double> PlainDigitsValue(std::string_view s) {
 
 }  // namespace
 
-double NumericValue(const Text& text) {
+double NumericValue(std::string_view text) {
   if (const std::optional<double> plain = PlainDigitsValue(text)) return *plain;
-  std::string_view s(text);
+  std::string_view s = text;
   s = s.substr(0, s.find('\0'));
   if (s.size() > kMaxNumberCharacters) s = s.substr(0, kMaxNumberCharacters);
   std::size_t i = 0;

@@ -89,7 +89,7 @@ Text AsciiLower(Text text) {
   return text;
 }
 
-void FixedFieldCopy(const Text& text, std::span<std::uint8_t> field) {
+void FixedFieldCopy(std::string_view text, std::span<std::uint8_t> field) {
   const std::size_t copied = std::min(text.size(), field.size());
   std::copy_n(text.begin(), copied, field.begin());
   std::fill(field.begin() + static_cast<std::ptrdiff_t>(copied), field.end(),
