@@ -38,7 +38,6 @@ class LoadedRecords {
   std::size_t slot_length_;
   bool end_of_file_ = false;
   Text cut_short_;  // the text of a record that the end of the bytes cuts
-
 };
 
 }  // namespace quiv
