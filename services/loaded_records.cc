@@ -8,14 +8,9 @@ namespace quiv {
 LoadedRecords::LoadedRecords(std::string_view bytes, std::size_t slot_length)
     : bytes_(bytes), slot_length_(slot_length) {}
 
-std::string_view LoadedRecords::Read(std::int32_t record) {
+std::string_view LoadedRecords::ReadCutShort(std::int32_t record) {
   if (record < 1) Fail("there is no record " + std::to_string(record));
   const std::string_view held = HeldSlot(bytes_, record, slot_length_);
-  const std::uint16_t length = RecordSlotLength(held);
-  if (length <= slot_length_ - kLengthWordSize && kLengthWordSize + length <= held.size()) {
-    end_of_file_ = false;
-    return held.substr(kLengthWordSize, length);
-  }
   const SlotReading reading = ReadRecordSlot(held, slot_length_, cut_short_);
   if (!reading.fits) {
     Fail("record " + std::to_string(record) + "'s length word is " +
