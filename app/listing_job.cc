@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/load_and_sort.h"
 #include "catalog/record_fields.h"
@@ -52,9 +53,13 @@ void ShowListingNotice(Console& console) {
   console.PrintLine(rule);
 }
 
-// Whether the band code of `record_text` lies in `band`.
-bool IsInBand(std::string_view record_text, const Band& band) {
-  const float code_value = ToSingle(NumericValue(FieldOf(record_text, kBandCodeField)));
+// The value of the band code of `record_text`, as a single.
+float BandCodeValue(std::string_view record_text) {
+  return ToSingle(NumericValue(FieldOf(record_text, kBandCodeField)));
+}
+
+// Whether a band code of `code_value` lies in `band`.
+bool IsInBand(float code_value, const Band& band) {
   return code_value > band.above && code_value < band.below;
 }
 
@@ -86,15 +91,25 @@ Ending RunListing(Console& console, FileTable& files, const AcceptedCatalogue& c
   // only looked for in a table large enough to hold codes of its width
   // (more entries than the bound below the group's codes).
   // A record's text is read as a view of the loaded bytes, copied only
-  // into the listing and onto the screen. The lines gather in the file
-  // table and go out in a few large writes; the finish step writes out the
-  // rest, also after Esc.
+  // into the listing and onto the screen. Its band code's value is read in
+  // the first group's pass and kept for the later ones, which read a record
+  // again only to list it: the value depends on the record's bytes alone,
+  // and any error in reading it comes in the first pass. The lines gather
+  // in the file table and go out in a few large writes; the finish step
+  // writes out the rest, also after Esc.
+  std::vector<float> code_values(static_cast<std::size_t>(count) + 1);
   for (int group = 0; group < 3; ++group) {
     for (int position = 1; position <= count; ++position) {
       if (console.ReadKey() == keys::kEsc) return Ending::kFinished;
       const std::int16_t record = table.RecordNumber(static_cast<std::size_t>(position));
-      const std::string_view record_text = record != 0 ? records.Read(record) : std::string_view();
-      if (IsInBand(record_text, kBands[group])) {
+      float& code_value = code_values[static_cast<std::size_t>(position)];
+      std::string_view record_text;
+      if (group == 0) {
+        if (record != 0) record_text = records.Read(record);
+        code_value = BandCodeValue(record_text);
+      }
+      if (IsInBand(code_value, kBands[group])) {
+        if (group != 0 && record != 0) record_text = records.Read(record);
         files.WriteLine(kListingFile, record_text);
         console.MoveCursor(kListedRecordRow, 1);
         console.Print(record_text);
