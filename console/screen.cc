@@ -43,16 +43,20 @@ constexpr int kTabWidth = 8;
 // code: glyphs. Eight bytes are looked at a time for one below 20h, where
 // all the control codes lie; most texts have none.
 std::size_t GlyphRun(const char* bytes, std::size_t count) {
-  constexpr std::uint64_t kEachByte = 0x0101010101010101u;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-  std::size_t run = 0;
-  for (; run + sizeof(std::uint64_t) <= count; run += sizeof(std::uint64_t)) {
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  // Whether a byte of the word at `at` lies below kControlCodeRange.
+  const auto any_low = [bytes](std::size_t at) {
+    constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
     std::uint64_t word;
-    std::memcpy(&word, bytes + run, sizeof word);
-    // A high bit where a byte lies below kControlCodeRange (at least at the
-    // first such byte).
-    if (((word - kEachByte * kControlCodeRange) & ~word & kHighBits) != 0) break;
-  }
+    std::memcpy(&word, bytes + at, sizeof word);
+    return ((word - kEachByte * kControlCodeRange) & ~word & kHighBits) != 0;
+  };
+  std::size_t run = 0;
+  while (run + kWord <= count && !any_low(run)) run += kWord;
+  // The last bytes of a run of words without one, as a last word that
+  // overlaps the one before.
+  if (run >= kWord && run < count && run + kWord > count && !any_low(count - kWord)) return count;
   while (run < count && !IsControlCode(static_cast<std::uint8_t>(bytes[run]))) ++run;
   return run;
 }
