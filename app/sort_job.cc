@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -166,7 +168,8 @@ ReplacementOptions NewCatalogueOptions(const struct stat& catalogue_info) {
 class CatalogueImage {
  public:
   // The image of a new catalogue of about `expected_size` bytes.
-  explicit CatalogueImage(std::size_t expected_size) { bytes_.reserve(expected_size); }
+  explicit CatalogueImage(std::size_t expected_size)
+      : bytes_(new char[expected_size]), capacity_(expected_size) {}
 
   // Writes record `record` (1 or more); raises, writing nothing, for a text
   // longer than a slot holds.
@@ -177,14 +180,29 @@ class CatalogueImage {
     }
     const std::size_t offset = static_cast<std::size_t>(record - 1) * kSlotLength;
     const std::size_t end = offset + kLengthWordSize + text.size();
-    if (bytes_.size() < end) bytes_.resize(end, '\0');
-    EncodeRecordSlot(text, bytes_.data() + offset);
+    if (end > capacity_) Grow(std::max(end, 2 * capacity_));
+    if (offset > size_) std::memset(bytes_.get() + size_, 0, offset - size_);
+    EncodeRecordSlot(text, bytes_.get() + offset);
+    size_ = std::max(size_, end);
   }
 
-  std::string_view bytes() const { return bytes_; }
+  std::string_view bytes() const { return {bytes_.get(), size_}; }
 
  private:
-  std::string bytes_;
+  // Room for `capacity` bytes, keeping those of the image.
+  void Grow(std::size_t capacity) {
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (size_ != 0) std::memcpy(grown.get(), bytes_.get(), size_);
+    bytes_ = std::move(grown);
+    capacity_ = capacity;
+  }
+
+  // The image is the first size_ bytes; the rest are left uninitialised
+  // (filling them costs as much as the whole rewrite) and become the gap
+  // before a slot, 00h, only when a later slot is written.
+  std::unique_ptr<char[]> bytes_;
+  std::size_t capacity_;
+  std::size_t size_ = 0;
 };
 
 void ReportDeleted(Console& console, std::string_view record_text, float deleted) {
