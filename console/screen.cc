@@ -1,5 +1,9 @@
 #include "console/screen.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 
@@ -39,24 +43,42 @@ bool IsControlCode(std::uint8_t byte) {
 // Tab stops stand every eight columns.
 constexpr int kTabWidth = 8;
 
+// Whether a byte of the block of kBlockBytes at `bytes` lies below
+// kControlCodeRange, where all the control codes lie: most texts have none,
+// and a block is looked at in a few instructions.
+#ifdef __SSE2__
+constexpr std::size_t kBlockBytes = 16;
+bool AnyLowByte(const char* bytes) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i highest_low = _mm_set1_epi8(kControlCodeRange - 1);
+  // A byte is low exactly where the smaller of it and 1Fh is itself.
+  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, highest_low), block);
+  return _mm_movemask_epi8(low) != 0;
+}
+#else
+constexpr std::size_t kBlockBytes = sizeof(std::uint64_t);
+bool AnyLowByte(const char* bytes) {
+  constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  // A high bit where a byte lies below kControlCodeRange (at least at the
+  // first such byte).
+  return ((word - kEachByte * kControlCodeRange) & ~word & kHighBits) != 0;
+}
+#endif
+
 // The number of leading bytes of the `count` at `bytes` that are no control
-// code: glyphs. Eight bytes are looked at a time for one below 20h, where
-// all the control codes lie; most texts have none.
+// code: glyphs. Taken a block at a time while no byte is low.
 std::size_t GlyphRun(const char* bytes, std::size_t count) {
-  constexpr std::size_t kWord = sizeof(std::uint64_t);
-  // Whether a byte of the word at `at` lies below kControlCodeRange.
-  const auto any_low = [bytes](std::size_t at) {
-    constexpr std::uint64_t kEachByte = 0x0101010101010101u;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-    std::uint64_t word;
-    std::memcpy(&word, bytes + at, sizeof word);
-    return ((word - kEachByte * kControlCodeRange) & ~word & kHighBits) != 0;
-  };
   std::size_t run = 0;
-  while (run + kWord <= count && !any_low(run)) run += kWord;
-  // The last bytes of a run of words without one, as a last word that
+  while (run + kBlockBytes <= count && !AnyLowByte(bytes + run)) run += kBlockBytes;
+  // The last bytes of a run of blocks without one, as a last block that
   // overlaps the one before.
-  if (run >= kWord && run < count && run + kWord > count && !any_low(count - kWord)) return count;
+  if (run >= kBlockBytes && run < count && run + kBlockBytes > count &&
+      !AnyLowByte(bytes + count - kBlockBytes)) {
+    return count;
+  }
   while (run < count && !IsControlCode(static_cast<std::uint8_t>(bytes[run]))) ++run;
   return run;
 }
