@@ -212,10 +212,10 @@ std::optional<double> PlainDigitsValue(std::string_view s) {
   return static_cast<double>(value);
 }
 
-}  // namespace
-
-double NumericValue(std::string_view text) {
-  if (const std::optional<double> plain = PlainDigitsValue(text)) return *plain;
+// NumericValue of a text that is not plain digits. Kept out of line: its
+// frame is large, and NumericValue's plain texts, one per record, would pay
+// to set it up.
+[[gnu::noinline]] double NumericValueOfText(std::string_view text) {
   std::string_view s = text;
   s = s.substr(0, s.find('\0'));
   if (s.size() > kMaxNumberCharacters) s = s.substr(0, kMaxNumberCharacters);
@@ -223,6 +223,13 @@ double NumericValue(std::string_view text) {
   while (i < s.size() && IsLeadingSkip(s[i])) ++i;
   if (i < s.size() && s[i] == '&') return ReadBased(s, i + 1);
   return ReadDecimal(s, i);
+}
+
+}  // namespace
+
+double NumericValue(std::string_view text) {
+  if (const std::optional<double> plain = PlainDigitsValue(text)) return *plain;
+  return NumericValueOfText(text);
 }
 
 }  // namespace quiv
