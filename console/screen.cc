@@ -95,13 +95,7 @@ void Screen::Clear() {
 
 void Screen::SetColour(int foreground) { foreground_ = foreground & 15; }
 
-void Screen::MoveCursor(int row, int column) {
-  if (row < 1 || row > kRows || column < 1 || column > kColumns) {
-    Fail("cursor position out of range");
-  }
-  row_ = row;
-  column_ = column;
-}
+void Screen::FailOutOfRange() { Fail("cursor position out of range"); }
 
 void Screen::Print(std::string_view item) {
   const int left = kColumns + 1 - column_;
@@ -211,12 +205,6 @@ void Screen::BlankCells(std::size_t from, std::size_t count) {
   std::memset(bytes_.data() + from, kBlank, count);
   std::memset(foregrounds_.data() + from, foreground_, count);
   std::memset(backgrounds_.data() + from, background_, count);
-}
-
-int Screen::TakeBells() {
-  int bells = bells_;
-  bells_ = 0;
-  return bells;
 }
 
 }  // namespace quiv

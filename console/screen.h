@@ -52,8 +52,13 @@ class Screen {
   void SetColour(int foreground);
 
   // Puts the cursor at row 1-25, column 1-80. Raises a RunTimeError outside
-  // those ranges, leaving the cursor where it was.
-  void MoveCursor(int row, int column);
+  // those ranges, leaving the cursor where it was. Inline, as the number of
+  // glyphs printed is: the listing moves the cursor for every record.
+  void MoveCursor(int row, int column) {
+    if (row < 1 || row > kRows || column < 1 || column > kColumns) FailOutOfRange();
+    row_ = row;
+    column_ = column;
+  }
 
   // Prints `item` as one item by the fit rule and the writing rule, with the
   // active control codes 7, 9, 10, 11, 12, 13 and 28-31. Never fails.
@@ -72,9 +77,15 @@ class Screen {
   void SoundBell() { ++bells_; }
 
   // Number of bells sounded since the last call; resets the count.
-  int TakeBells();
+  int TakeBells() {
+    const int bells = bells_;
+    bells_ = 0;
+    return bells;
+  }
 
  private:
+  // Raises the error of a cursor position out of range.
+  [[noreturn]] static void FailOutOfRange();
   static std::size_t Index(int row, int column) {
     return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
   }
