@@ -1,9 +1,12 @@
 #include "app/listing_job.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/load_and_sort.h"
@@ -53,9 +56,13 @@ void ShowListingNotice(Console& console) {
   console.PrintLine(rule);
 }
 
-// The value of the band code of `record_text`, as a single.
-float BandCodeValue(std::string_view record_text) {
-  return ToSingle(NumericValue(FieldOf(record_text, kBandCodeField)));
+// The value, as a single, of the band code whose index key is `key`: the
+// code's bytes filled up with blanks, which change no number's value, so
+// that the key reads as the code of the record it was taken from.
+float BandCodeValue(std::span<const std::uint8_t, IndexTable::kKeyLength> key) {
+  const std::string_view code(reinterpret_cast<const char*>(key.data()),
+                              static_cast<std::size_t>(kBandCodeField.width));
+  return ToSingle(NumericValue(code));
 }
 
 // Whether a band code of `code_value` lies in `band`.
@@ -90,26 +97,24 @@ Ending RunListing(Console& console, FileTable& files, const AcceptedCatalogue& c
   // Every group passes over the whole table; a group after the first is
   // only looked for in a table large enough to hold codes of its width
   // (more entries than the bound below the group's codes).
-  // A record's text is read as a view of the loaded bytes, copied only
-  // into the listing and onto the screen. Its band code's value is read in
-  // the first group's pass and kept for the later ones, which read a record
-  // again only to list it: the value depends on the record's bytes alone,
-  // and any error in reading it comes in the first pass. The lines gather
-  // in the file table and go out in a few large writes; the finish step
-  // writes out the rest, also after Esc.
+  // A record's band code is read from its key in the table, which lies in
+  // the order of the passes, in the first group's pass, and its value kept
+  // for the later ones: any error in reading it comes in the first pass. A
+  // record is read only to be listed, as a view of the loaded bytes, copied
+  // only into the listing and onto the screen. The lines gather in the file
+  // table and go out in a few large writes; the finish step writes out the
+  // rest, also after Esc.
   std::vector<float> code_values(static_cast<std::size_t>(count) + 1);
   for (int group = 0; group < 3; ++group) {
     for (int position = 1; position <= count; ++position) {
       if (console.ReadKey() == keys::kEsc) return Ending::kFinished;
-      const std::int16_t record = table.RecordNumber(static_cast<std::size_t>(position));
-      float& code_value = code_values[static_cast<std::size_t>(position)];
-      std::string_view record_text;
-      if (group == 0) {
-        if (record != 0) record_text = records.Read(record);
-        code_value = BandCodeValue(record_text);
-      }
+      const auto entry = static_cast<std::size_t>(position);
+      float& code_value = code_values[entry];
+      if (group == 0) code_value = BandCodeValue(std::as_const(table).Key(entry));
       if (IsInBand(code_value, kBands[group])) {
-        if (group != 0 && record != 0) record_text = records.Read(record);
+        const std::int16_t record = table.RecordNumber(entry);
+        const std::string_view record_text =
+            record != 0 ? records.Read(record) : std::string_view();
         files.WriteLine(kListingFile, record_text);
         console.MoveCursor(kListedRecordRow, 1);
         console.Print(record_text);
