@@ -1,6 +1,8 @@
 #include "index/loader.h"
 
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,16 @@ namespace {
 // blanks to the name key's length.
 std::string_view KeyOf(std::string_view record_text, IndexKey key) {
   return FieldOf(record_text, key == IndexKey::kName ? kNameKeyField : kBandCodeField);
+}
+
+// Sets `key` to `field`, filled up with blanks. A field as long as the key
+// (the name of every record but a short one) is one copy of fixed length.
+void SetKey(std::span<std::uint8_t, IndexTable::kKeyLength> key, std::string_view field) {
+  if (field.size() >= key.size()) {
+    std::memcpy(key.data(), field.data(), key.size());
+  } else {
+    FixedFieldCopy(field, key);
+  }
 }
 
 }  // namespace
@@ -47,7 +59,7 @@ LoadResult LoadIndexTable(LoadProgress& progress, LoadedRecords& records, IndexT
              " data records, the most that the index table holds");
       }
       table.SetRecordNumber(static_cast<std::size_t>(entry), static_cast<std::int16_t>(record));
-      FixedFieldCopy(KeyOf(record_text, key), table.Key(static_cast<std::size_t>(entry)));
+      SetKey(table.Key(static_cast<std::size_t>(entry)), KeyOf(record_text, key));
       record += 1;
     }
     progress.ShowLoaded(static_cast<float>(record) + 1, estimate);
