@@ -103,8 +103,14 @@ instructions() {
 # Instructions as millions, with two decimals.
 millions() { awk -v n="$1" 'BEGIN { printf "%6.2f M", n / 1e6 }'; }
 
-if command -v valgrind >/dev/null ||
-  { command -v perf >/dev/null && perf stat -e instructions:u true >/dev/null 2>&1; }; then
+# Whether perf counts instructions here (a virtual machine often has no
+# counters: perf then prints "<not supported>").
+perf_counts() {
+  command -v perf >/dev/null &&
+    perf stat -x, -e instructions:u true 2>&1 >/dev/null | grep -q '^[0-9][0-9]*,'
+}
+
+if command -v valgrind >/dev/null || perf_counts; then
   echo "instructions of one run beside the bare program's:"
   sort_run="$(instructions /dev/null "$quivsort" volmark.dat)"
   sort_bare="$(instructions /dev/null "$build/bench/sort_limit" "$work/run/VOLMARK.DAT")"
@@ -119,7 +125,7 @@ if command -v valgrind >/dev/null ||
       volmark.dat "$marker")")"
   fi
 else
-  echo "instructions not counted: neither valgrind nor perf (with counters) is there"
+  echo "instructions not counted: neither valgrind nor perf with an instruction counter is there"
 fi
 
 if command -v strace >/dev/null; then
