@@ -128,7 +128,6 @@ void Screen::PutGlyphs(const char* glyphs, std::size_t count) {
   const std::size_t at = Index(row_, column_);
   std::memcpy(bytes_.data() + at, glyphs, count);
   std::memset(foregrounds_.data() + at, foreground_, count);
-  std::memset(backgrounds_.data() + at, background_, count);
   column_ += static_cast<int>(count);
 }
 
@@ -195,7 +194,7 @@ void Screen::LineEnd() {
 void Screen::ScrollTextArea() {
   constexpr std::size_t kRow = kColumns;
   constexpr std::size_t kMoved = (kTextAreaRows - 1) * kRow;
-  for (std::uint8_t* plane : {bytes_.data(), foregrounds_.data(), backgrounds_.data()}) {
+  for (std::uint8_t* plane : {bytes_.data(), foregrounds_.data()}) {
     std::memmove(plane, plane + kRow, kMoved);
   }
   BlankCells(kMoved, kRow);
@@ -204,7 +203,6 @@ void Screen::ScrollTextArea() {
 void Screen::BlankCells(std::size_t from, std::size_t count) {
   std::memset(bytes_.data() + from, kBlank, count);
   std::memset(foregrounds_.data() + from, foreground_, count);
-  std::memset(backgrounds_.data() + from, background_, count);
 }
 
 }  // namespace quiv

@@ -36,13 +36,13 @@ class Screen {
   // The cell at row 1-25, column 1-80; other positions are not checked.
   Cell At(int row, int column) const {
     const std::size_t at = Index(row, column);
-    return Cell{bytes_[at], foregrounds_[at], backgrounds_[at]};
+    return Cell{bytes_[at], foregrounds_[at], kBackground};
   }
 
   int row() const { return row_; }
   int column() const { return column_; }
   int foreground() const { return foreground_; }
-  int background() const { return background_; }
+  int background() const { return kBackground; }
 
   // Every cell of all 25 rows becomes a blank in the current colour; the
   // cursor goes to row 1, column 1.
@@ -102,16 +102,19 @@ class Screen {
   // current colours.
   void BlankCells(std::size_t from, std::size_t count);
 
-  // The cells, one plane for each of their parts: a run of glyphs printed
-  // is one copy and two fills, not a store per part of every cell.
+  // The background of every cell: the program never sets another, so it
+  // is held once instead of in a plane of its own.
+  static constexpr std::uint8_t kBackground = 0;
+
+  // The cells, one plane for each of their parts that varies: a run of
+  // glyphs printed is one copy and one fill, not a store per part of every
+  // cell.
   static constexpr std::size_t kCells = static_cast<std::size_t>(kRows) * kColumns;
   std::array<std::uint8_t, kCells> bytes_;
   std::array<std::uint8_t, kCells> foregrounds_;
-  std::array<std::uint8_t, kCells> backgrounds_;
   int row_ = 1;
   int column_ = 1;
   int foreground_ = 7;
-  int background_ = 0;
   int bells_ = 0;
 };
 
