@@ -22,14 +22,17 @@ std::string_view KeyOf(std::string_view record_text, IndexKey key) {
   return FieldOf(record_text, key == IndexKey::kName ? kNameKeyField : kBandCodeField);
 }
 
-// Sets `key` to `field`, filled up with blanks. A field as long as the key
-// (the name of every record but a short one) is one copy of fixed length.
+// Sets `key` to `field`, filled up with blanks, as FixedFieldCopy does: a
+// field as long as the key (the name of every record but a short one) is
+// one copy of fixed length, a shorter one (a band code) a fill of fixed
+// length and its few bytes.
 void SetKey(std::span<std::uint8_t, IndexTable::kKeyLength> key, std::string_view field) {
   if (field.size() >= key.size()) {
     std::memcpy(key.data(), field.data(), key.size());
-  } else {
-    FixedFieldCopy(field, key);
+    return;
   }
+  std::memset(key.data(), kBlank, key.size());
+  for (std::size_t at = 0; at < field.size(); ++at) key[at] = static_cast<std::uint8_t>(field[at]);
 }
 
 }  // namespace
