@@ -2,11 +2,6 @@
 
 namespace quiv {
 
-void Console::Changed() {
-  if (int bells = screen_.TakeBells(); bells > 0) display_.Bell(bells);
-  display_.Changed(screen_);
-}
-
 void Console::ClearScreen() {
   screen_.Clear();
   Changed();
@@ -14,16 +9,6 @@ void Console::ClearScreen() {
 
 void Console::SetColour(int foreground) {
   screen_.SetColour(foreground);
-  Changed();
-}
-
-void Console::MoveCursor(int row, int column) {
-  screen_.MoveCursor(row, column);
-  Changed();
-}
-
-void Console::Print(std::string_view item) {
-  screen_.Print(item);
   Changed();
 }
 
