@@ -98,6 +98,13 @@ void Screen::SetColour(int foreground) { foreground_ = foreground & 15; }
 void Screen::FailOutOfRange() { Fail("cursor position out of range"); }
 
 void Screen::Print(std::string_view item) {
+  // As good as every item: glyphs alone that fit the rest of the row, which
+  // the rules below write as one run.
+  if (column_ <= kColumns && item.size() <= static_cast<std::size_t>(kColumns + 1 - column_) &&
+      GlyphRun(item.data(), item.size()) == item.size()) {
+    if (!item.empty()) PutGlyphs(item.data(), item.size());
+    return;
+  }
   const int left = kColumns + 1 - column_;
   if (static_cast<long>(item.size()) > left && column_ != 1) LineEnd();
   const std::size_t size = item.size();
