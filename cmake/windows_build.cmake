@@ -1,0 +1,67 @@
+# The Windows program, cross-built with MinGW-w64 (the windows preset, with
+# cmake/mingw-w64-x86_64.cmake as its toolchain). Included by CMakeLists.txt
+# once the sources are gathered and the host forms picked, in place of the
+# Linux build that follows there: the same library of the program's units,
+# built with the Windows forms of the host services, a static quivsort.exe
+# that needs no DLL beside it, and the unit tests, run under wine.
+
+# PE programs know no RELRO: the Linux build's linker flags for it give way
+# to the Windows loader's own hardening (a random base address, also above
+# 4 GiB, and no code run from data pages).
+string(REPLACE "-Wl,-z,relro,-z,now " "" CMAKE_EXE_LINKER_FLAGS "${CMAKE_EXE_LINKER_FLAGS}")
+string(PREPEND CMAKE_EXE_LINKER_FLAGS "-Wl,--dynamicbase,--nxcompat,--high-entropy-va ")
+# Everything is linked statically: the C++ runtime, libgcc and the thread
+# library go into each program, which then imports system DLLs only.
+add_link_options(-static)
+# The wide entry point and wide Windows calls throughout.
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+
+add_library(quivcore STATIC ${QUIV_SOURCES})
+target_include_directories(quivcore PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_options(quivcore PRIVATE ${QUIV_CONVERSION_WARNINGS})
+
+# The program, once every unit it is made of builds for Windows.
+if(NOT QUIV_NOT_YET_ON_WINDOWS)
+  add_executable(quivsort app/main.cc)
+  target_compile_options(quivsort PRIVATE ${QUIV_CONVERSION_WARNINGS})
+  target_link_libraries(quivsort PRIVATE quivcore)
+  target_link_options(quivsort PRIVATE -municode)
+  set_target_properties(quivsort PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  install(TARGETS quivsort RUNTIME DESTINATION bin)
+endif()
+
+include(CTest)
+if(BUILD_TESTING)
+  # GoogleTest built from its sources (Debian's googletest package) with the
+  # cross compiler; its own warnings are not this program's.
+  set(QUIV_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources, built for Windows")
+  if(NOT EXISTS ${QUIV_GOOGLETEST_SOURCE}/CMakeLists.txt)
+    message(FATAL_ERROR "the Windows tests need GoogleTest's sources in ${QUIV_GOOGLETEST_SOURCE} "
+                        "(Debian: apt-get install googletest)")
+  endif()
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${QUIV_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(gtest_target gtest gtest_main gmock gmock_main)
+    target_compile_options(${gtest_target} PRIVATE -w)
+  endforeach()
+  include(GoogleTest)
+
+  # The test doubles that need no POSIX file system.
+  add_library(quiv_test_support STATIC EXCLUDE_FROM_ALL
+              tests/support/counted_sort.cc tests/support/scripted_backend.cc)
+  target_link_libraries(quiv_test_support PUBLIC quivcore)
+
+  add_executable(unit_tests ${QUIV_TESTS})
+  target_link_libraries(unit_tests PRIVATE quiv_test_support GTest::gtest GTest::gtest_main)
+
+  # Every test needs the wine server: started once before them (the runs
+  # under wine would otherwise each start one), ended after the last.
+  set(QUIV_WINE_ENVIRONMENT WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all)
+  add_test(NAME wine_server_start COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --start-server ${CMAKE_BINARY_DIR})
+  add_test(NAME wine_server_stop COMMAND sh -c "wineserver -k || true")
+  set_tests_properties(wine_server_start PROPERTIES FIXTURES_SETUP wine
+                       ENVIRONMENT "${QUIV_WINE_ENVIRONMENT}")
+  set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine
+                       ENVIRONMENT "${QUIV_WINE_ENVIRONMENT}")
+  gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 120 PROPERTIES FIXTURES_REQUIRED wine)
+endif()
