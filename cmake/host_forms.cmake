@@ -20,34 +20,26 @@ set(QUIV_POSIX_FORMS
   services/ending_signals.cc
   # The file system.
   services/file_system.cc
-  # The standard streams of main().
-  app/standard_streams.cc)
-
-# Units that stand on the file system's POSIX-shaped calls (descriptors,
-# open flags, struct stat, flock, owners). They are built for Windows once
-# the file system speaks the program's own terms; until then the Windows
-# program links the Windows file system's stub in their place where it can.
-set(QUIV_NOT_YET_ON_WINDOWS
-  app/catalogue_check.cc
-  app/listing_job.cc
-  app/program_frame.cc
-  app/sort_job.cc
-  services/backup_copy.cc
-  services/file_snapshot.cc
-  services/file_table.cc
-  services/host_path.cc
-  services/loaded_records.cc
-  services/replacement_file.cc
-  services/run_lock.cc
-  services/whole_file.cc)
+  # main()'s standard descriptors.
+  app/standard_descriptors.cc)
 
 # Tests of units built for both hosts that reach the POSIX host themselves
-# (pipes, scratch directories, the C library's locales).
+# (pipes, scratch directories, the C library's locales, the file system,
+# which on Windows is a stub for now: see docs/windows.md).
 set(QUIV_POSIX_ONLY_TESTS
+  app/listing_job_test.cc
+  app/sort_job_test.cc
   console/piped_keys_test.cc
   console/plain_display_test.cc
   index/loader_test.cc
-  services/numeric_value_test.cc)
+  services/backup_copy_test.cc
+  services/file_snapshot_test.cc
+  services/file_table_test.cc
+  services/host_path_test.cc
+  services/loaded_records_test.cc
+  services/numeric_value_test.cc
+  services/replacement_file_test.cc
+  services/run_lock_test.cc)
 
 # quiv_keep_host_forms(SOURCES TESTS): keeps in the lists named SOURCES and
 # TESTS (absolute paths, as globbed) the sources and unit tests of the host
@@ -56,7 +48,7 @@ function(quiv_keep_host_forms sources_var tests_var)
   set(sources ${${sources_var}})
   set(tests ${${tests_var}})
   if(WIN32)
-    set(dropped ${QUIV_POSIX_FORMS} ${QUIV_NOT_YET_ON_WINDOWS})
+    set(dropped ${QUIV_POSIX_FORMS})
     set(dropped_tests ${QUIV_POSIX_ONLY_TESTS})
     foreach(source IN LISTS dropped)
       string(REGEX REPLACE "\\.cc$" "_test.cc" unit_test ${source})

@@ -13,22 +13,23 @@ string(PREPEND CMAKE_EXE_LINKER_FLAGS "-Wl,--dynamicbase,--nxcompat,--high-entro
 # Everything is linked statically: the C++ runtime, libgcc and the thread
 # library go into each program, which then imports system DLLs only.
 add_link_options(-static)
-# The wide entry point and wide Windows calls throughout.
-add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+# The wide Windows calls throughout.
+# File offsets of 64 bits, as on Linux.
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _FILE_OFFSET_BITS=64)
+# The names the file system's POSIX-shaped calls take that MinGW-w64 lacks,
+# for every source until the file system takes the program's own terms.
+add_compile_options(-include ${CMAKE_CURRENT_SOURCE_DIR}/services/posix_shapes_windows.h)
 
 add_library(quivcore STATIC ${QUIV_SOURCES})
 target_include_directories(quivcore PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_options(quivcore PRIVATE ${QUIV_CONVERSION_WARNINGS})
 
-# The program, once every unit it is made of builds for Windows.
-if(NOT QUIV_NOT_YET_ON_WINDOWS)
-  add_executable(quivsort app/main.cc)
-  target_compile_options(quivsort PRIVATE ${QUIV_CONVERSION_WARNINGS})
-  target_link_libraries(quivsort PRIVATE quivcore)
-  target_link_options(quivsort PRIVATE -municode)
-  set_target_properties(quivsort PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  install(TARGETS quivsort RUNTIME DESTINATION bin)
-endif()
+add_executable(quivsort app/main.cc)
+target_compile_options(quivsort PRIVATE ${QUIV_CONVERSION_WARNINGS})
+target_include_directories(quivsort PRIVATE ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(quivsort PRIVATE quivcore)
+set_target_properties(quivsort PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+install(TARGETS quivsort RUNTIME DESTINATION bin)
 
 include(CTest)
 if(BUILD_TESTING)
