@@ -22,6 +22,10 @@ struct NamedKey {
 
 // clang-format off
 constexpr NamedKey kNamedKeys[] = {
+    {kVirtualEscape, keys::kEsc,       keys::kEsc},
+    {kVirtualReturn, keys::kEnter,     keys::kEnter},
+    {kVirtualBack,   keys::kBackspace, keys::kBackspace},
+    {kVirtualTab,    keys::kTab,       keys::kTab},
     {kVirtualCancel, keys::kCtrlBreak, keys::kCtrlBreak},
     {kVirtualPrior,  keys::kPageUp,    keys::kPageUp},
     {kVirtualNext,   keys::kPageDown,  keys::kPageDown},
@@ -66,11 +70,8 @@ Key KeyOfEvent(const ConsoleKeyEvent& event) {
   if (std::optional<Key> named = NamedKeyOf(event)) return *named;
   const bool ctrl = (event.modifiers & kCtrl) != 0;
   const bool alt = (event.modifiers & kAlt) != 0;
-  if (alt && !ctrl) {
-    if (event.virtual_key >= kVirtualLetterA && event.virtual_key <= kVirtualLetterZ)
-      return *AltKey(static_cast<char>('a' + (event.virtual_key - kVirtualLetterA)));
-    return Key();
-  }
+  if (alt && !ctrl && event.virtual_key >= kVirtualLetterA && event.virtual_key <= kVirtualLetterZ)
+    return *AltKey(static_cast<char>('a' + (event.virtual_key - kVirtualLetterA)));
   if (event.character != 0) return CharacterKey(event.character);
   if (ctrl && event.virtual_key == kVirtualDigit2) return keys::kCtrl2;
   return Key();

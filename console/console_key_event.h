@@ -6,8 +6,11 @@
 // - Function, cursor and editing keys (by virtual-key code) are the named
 //   extended keys, in their Ctrl forms where those have keys of their own
 //   and Ctrl is held; Shift and Alt without Ctrl give the plain key, but
-//   Shift and Tab is Shift-Tab. Ctrl-Break is the Ctrl-Break key.
-// - Alt (without Ctrl) and a letter key is Alt and that letter (AltKey).
+//   Shift and Tab is Shift-Tab. Ctrl-Break is the Ctrl-Break key. Esc,
+//   Enter, BackSpace and Tab are their keys by virtual-key code too, also
+//   when the event carries no character for them.
+// - Alt (without Ctrl) and a letter key is Alt and that letter (AltKey);
+//   Alt and any other key is that key.
 // - A typed character is its key: below 80h by ByteKey (Ctrl-C 3, Esc 27,
 //   BackSpace 8, Enter 13, Tab 9, Ctrl-Z 26 an ordinary key), others the
 //   character key of their code page 437 code. Ctrl and 2, which types NUL,
