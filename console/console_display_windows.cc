@@ -18,15 +18,18 @@ namespace {
 constexpr auto kRows = static_cast<SHORT>(Screen::kRows);
 constexpr auto kColumns = static_cast<SHORT>(Screen::kColumns);
 
-// Where the screen's top left stands in the console's buffer: the top left
-// of its window.
-bool WindowOrigin(HANDLE output, COORD& origin, SHORT& buffer_rows) {
+// The part of the console's buffer that its window shows, where the
+// screen's top left stands.
+bool Window(HANDLE output, SMALL_RECT& window) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!::GetConsoleScreenBufferInfo(output, &info)) return false;
-  origin = COORD{info.srWindow.Left, info.srWindow.Top};
-  buffer_rows = info.dwSize.Y;
+  window = info.srWindow;
   return true;
 }
+
+// How many of the screen's rows or columns the window shows from `first`
+// to `last`: at most the screen's.
+int Shown(SHORT first, SHORT last, int most) { return std::clamp(last - first + 1, 1, most); }
 
 }  // namespace
 
@@ -50,9 +53,8 @@ void ConsoleDisplay::Draw(const Screen& screen) {
   // more than the request taken.
   TakeRedrawRequest();
   const auto output = static_cast<HANDLE>(output_);
-  COORD origin{};
-  SHORT buffer_rows = 0;
-  if (!WindowOrigin(output, origin, buffer_rows)) {
+  SMALL_RECT window{};
+  if (!Window(output, window)) {
     NoteWriteError(ErrnoOfWindowsError(::GetLastError()));
     return;
   }
@@ -65,18 +67,21 @@ void ConsoleDisplay::Draw(const Screen& screen) {
       out.Attributes = cell.attribute;
     }
   }
-  SMALL_RECT region{origin.X, origin.Y, static_cast<SHORT>(origin.X + kColumns - 1),
-                    static_cast<SHORT>(origin.Y + kRows - 1)};
+  // A window smaller than the screen shows what fits, clipped; nothing is
+  // written outside it.
+  const int rows = Shown(window.Top, window.Bottom, Screen::kRows);
+  const int columns = Shown(window.Left, window.Right, Screen::kColumns);
+  SMALL_RECT region{window.Left, window.Top, static_cast<SHORT>(window.Left + columns - 1),
+                    static_cast<SHORT>(window.Top + rows - 1)};
   if (!::WriteConsoleOutputW(output, cells.data(), COORD{kColumns, kRows}, COORD{0, 0}, &region)) {
     NoteWriteError(ErrnoOfWindowsError(::GetLastError()));
     return;
   }
   // Column 81 (a full row) has its cursor on the row's last cell.
-  const int column = std::min(screen.column(), Screen::kColumns);
-  const COORD cursor{
-      static_cast<SHORT>(origin.X + column - 1),
-      static_cast<SHORT>(std::min<int>(origin.Y + screen.row() - 1, buffer_rows - 1))};
-  ::SetConsoleCursorPosition(output, cursor);
+  const int row = std::min(screen.row(), rows);
+  const int column = std::min({screen.column(), Screen::kColumns, columns});
+  ::SetConsoleCursorPosition(output, COORD{static_cast<SHORT>(window.Left + column - 1),
+                                           static_cast<SHORT>(window.Top + row - 1)});
 }
 
 void ConsoleDisplay::Bell(int count) {
@@ -92,16 +97,15 @@ void ConsoleDisplay::Finish(const Screen& screen) {
   Draw(screen);
   if (write_error() != 0) return;
   const auto output = static_cast<HANDLE>(output_);
-  COORD origin{};
-  SHORT buffer_rows = 0;
-  if (!WindowOrigin(output, origin, buffer_rows)) return;
-  const int last = LastShownRow(screen);
-  const auto row =
-      static_cast<SHORT>(std::min<int>(origin.Y + std::max(last, 1) - 1, buffer_rows - 1));
-  ::SetConsoleCursorPosition(output, COORD{0, row});
+  SMALL_RECT window{};
+  if (!Window(output, window)) return;
+  // The start of the line below the lowest row that shows anything, the
+  // console scrolling its buffer when that row is its last: whatever comes
+  // next covers nothing of the screen.
+  const int last = std::min(LastShownRow(screen), Shown(window.Top, window.Bottom, Screen::kRows));
+  ::SetConsoleCursorPosition(
+      output, COORD{window.Left, static_cast<SHORT>(window.Top + std::max(last, 1) - 1)});
   if (last == 0) return;
-  // A line end from the lowest row shown: the console scrolls its buffer
-  // when that row is its last.
   DWORD written = 0;
   if (!::WriteConsoleW(output, L"\r\n", 2, &written, nullptr))
     NoteWriteError(ErrnoOfWindowsError(::GetLastError()));

@@ -1,8 +1,7 @@
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "services/ending_signals.h"
 
