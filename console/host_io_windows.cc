@@ -40,7 +40,6 @@ HostIo::HostIo(int input_fd, int output_fd) {
     auto keys = std::make_unique<ConsoleKeys>(input);
     if (console_display != nullptr)
       keys->SetIdleHook([console_display] { console_display->CatchUp(); });
-    keys_are_terminal_ = true;
     keys_ = std::move(keys);
   } else {
     keys_ = std::make_unique<PipedKeys>(input_fd);
