@@ -52,8 +52,19 @@ if(BUILD_TESTING)
               tests/support/counted_sort.cc tests/support/scripted_backend.cc)
   target_link_libraries(quiv_test_support PUBLIC quivcore)
 
+  # The console forms' own tests (console_*_windows_test.cc) need a console:
+  # a program of their own, run as one test in a console that wine makes on
+  # a pseudo-terminal.
+  set(QUIV_CONSOLE_TESTS ${QUIV_TESTS})
+  list(FILTER QUIV_CONSOLE_TESTS INCLUDE REGEX "/console_[a-z_]*_windows_test\\.cc$")
+  list(REMOVE_ITEM QUIV_TESTS ${QUIV_CONSOLE_TESTS})
   add_executable(unit_tests ${QUIV_TESTS})
   target_link_libraries(unit_tests PRIVATE quiv_test_support GTest::gtest GTest::gtest_main)
+  add_executable(console_tests ${QUIV_CONSOLE_TESTS})
+  target_link_libraries(console_tests PRIVATE quiv_test_support GTest::gtest GTest::gtest_main)
+  add_test(NAME console_tests COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --console
+                                      $<TARGET_FILE:console_tests>)
+  set_tests_properties(console_tests PROPERTIES FIXTURES_REQUIRED wine)
 
   # Every test needs the wine server: started once before them (the runs
   # under wine would otherwise each start one), ended after the last.

@@ -3,7 +3,12 @@
 # tests do (ctest's emulator):
 #
 #   bash tools/wine_run.sh PROGRAM.exe [ARGUMENTS...]
+#   bash tools/wine_run.sh --console PROGRAM.exe [ARGUMENTS...]
 #   bash tools/wine_run.sh --start-server BUILD_DIR   (only the server's start)
+#
+# With --console the program runs in a console of its own: on a
+# pseudo-terminal of 100 x 30 (made by `script`), on which wine gives it a
+# console whatever standard input and output are.
 #
 # The wine prefix is a scratch directory of its own (QUIV_WINEPREFIX, else
 # wine-prefix beside the program's build directory), made on first use; a
@@ -17,6 +22,12 @@ set -euo pipefail
 program="$1"
 shift
 only_server=false
+in_console=false
+if [ "$program" = --console ]; then
+  in_console=true
+  program="$1"
+  shift
+fi
 if [ "$program" = --start-server ]; then
   only_server=true
   QUIV_WINEPREFIX="${QUIV_WINEPREFIX:-$1/wine-prefix}"
@@ -53,4 +64,9 @@ mkdir -p "$WINEPREFIX"
   fi
 ) 9>"$WINEPREFIX.lock"
 "$only_server" && exit 0
+if "$in_console"; then
+  export TERM="${TERM:-xterm}"
+  exec script -qec "stty cols 100 rows 30; exec wine $(printf '%q ' "$program" "$@")" /dev/null \
+    </dev/null
+fi
 exec wine "$program" "$@"
