@@ -66,7 +66,15 @@ mkdir -p "$WINEPREFIX"
 "$only_server" && exit 0
 if "$in_console"; then
   export TERM="${TERM:-xterm}"
+  # script's input is a pipe that never ends and never carries a byte (a
+  # FIFO held open both ways, gone from the file system at once): at the end
+  # of its input script would send the terminal's end-of-file character,
+  # which would reach the program as a key.
+  quiet_input="$(mktemp -u "${TMPDIR:-/tmp}/quiv-console.XXXXXX")"
+  mkfifo "$quiet_input"
+  exec 5<>"$quiet_input"
+  rm -f "$quiet_input"
   exec script -qec "stty cols 100 rows 30; exec wine $(printf '%q ' "$program" "$@")" /dev/null \
-    </dev/null
+    <&5 5<&-
 fi
 exec wine "$program" "$@"
