@@ -1,8 +1,7 @@
 #include "console/console_display_windows.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "console/console_cell.h"
 #include "console/screen.h"
@@ -13,8 +12,8 @@ namespace {
 // The console's screen buffer, which these tests need: they run in a
 // console (see cmake/windows_build.cmake).
 HANDLE ConsoleOutput() {
-  return ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  return ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
 SMALL_RECT WindowOf(HANDLE output) {

@@ -1,10 +1,9 @@
 #include "console/console_keys_windows.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "console/host_session.h"
 #include "tests/support/key_printing.h"
@@ -75,8 +74,8 @@ TEST(ConsoleKeysWindowsTest, KeyEventsAreReadAsTheProgramsKeys) {
   input.Put(true, 'C', 3, LEFT_CTRL_PRESSED);
   std::vector<Key> read;
   for (int n = 0; n < 7; ++n) read.push_back(keys.WaitKey());
-  const std::vector<Key> expected = {keys::kF1,  Key::Character('a'), Key::Character('a'),
-                                     Key::Character('a'), keys::kEsc, Key::Extended(16),
+  const std::vector<Key> expected = {keys::kF1,           Key::Character('a'), Key::Character('a'),
+                                     Key::Character('a'), keys::kEsc,          Key::Extended(16),
                                      keys::kCtrlC};
   EXPECT_EQ(read, expected);
   EXPECT_TRUE(TakeRedrawRequest()) << "the size change asks for a redraw";
