@@ -50,30 +50,17 @@ std::int32_t Int32Within(long double value, const char* cause, const FieldPlace*
       RoundedWithin(value, -2147483648.0L, 2147483647.0L, cause, place));
 }
 
-// ToSingle, with the place of the value for the cause when there is one.
-float SingleAt(long double value, const FieldPlace* place) {
-  const char* cause = nullptr;
-  // Beyond the single range is a magnitude that rounds to infinity: from
-  // halfway between the largest single and 2^128 upwards.
-  const long double limit = std::ldexp(1.0L, 128) - std::ldexp(1.0L, 103);
-  if (std::isnan(value)) {
-    cause = "an invalid value was to be stored as a single";
-  } else if (std::fabs(value) >= limit) {
-    cause = "a value is too large for a single";
-  }
-  if (cause != nullptr) FailWith(cause, place);
-  return static_cast<float>(value);  // one rounding, to nearest, ties to even
-}
-
 }  // namespace
 
 std::int32_t ToInt32(long double value) {
   return Int32Within(value, "a value lies outside the 32-bit integer range");
 }
 
-float ToSingle(long double value) { return SingleAt(value, nullptr); }
-
-float ToSingle(long double value, const FieldPlace& place) { return SingleAt(value, &place); }
+void FailToSingle(long double value, const FieldPlace* place) {
+  FailWith(std::isnan(value) ? "an invalid value was to be stored as a single"
+                             : "a value is too large for a single",
+           place);
+}
 
 long double Floor(long double value) { return std::floor(value); }
 

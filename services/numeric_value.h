@@ -5,6 +5,8 @@
 #ifndef QUIVSORT_SERVICES_NUMERIC_VALUE_H_
 #define QUIVSORT_SERVICES_NUMERIC_VALUE_H_
 
+#include <string_view>
+
 #include "services/field_place.h"
 #include "services/text.h"
 
@@ -17,12 +19,12 @@ namespace quiv {
 // type mark is checked. Raises a RunTimeError for a magnitude beyond the
 // double range (one that rounds to infinity) and for a type mark that the
 // number does not fit.
-double NumericValue(const Text& text);
+double NumericValue(std::string_view text);
 
 // The same for a text that lies at `place`: a number that does not fit
 // raises with the place before the cause ("record 21, amount (columns
 // 15-23): ...").
-double NumericValue(const Text& text, const FieldPlace& place);
+double NumericValue(std::string_view text, const FieldPlace& place);
 
 }  // namespace quiv
 
