@@ -2,6 +2,7 @@
 // shell user sees it: the cause of a failure on standard error below the
 // finished screen, and the shell's prompt on the line after it.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -90,6 +91,66 @@ TEST(UnixHabitsOnATerminalTest, TheCauseAndThePromptComeBelowTheScreen) {
     EXPECT_EQ(ReadFile((scratch / "rc").string()), c.status + "\n") << c.label;
     EXPECT_EQ(tmux.Format("#{cursor_x},#{cursor_y}"), "8," + std::to_string(expected.size() - 1))
         << c.label;
+  }
+}
+
+// A stop (Ctrl-Z, with the shell's job control) and an ending signal at the
+// listing's question both put the cursor on the line below the screen first:
+// what the shell writes next comes there, and every row the program drew
+// stays as it was. Continued with fg, the line goes on.
+TEST(UnixHabitsOnATerminalTest, TheShellsLinesAfterAStopOrASignalComeBelowTheScreen) {
+  using terminal_testing::Quote;
+  using terminal_testing::Scratch;
+  using terminal_testing::Tmux;
+  using terminal_testing::WaitUntil;
+  const std::string prompt = "Enter filename to write disk index to: ? lis";
+  for (const bool stop : {true, false}) {
+    const char* label = stop ? "Ctrl-Z" : "SIGTERM";
+    Scratch scratch;
+    WriteFile((scratch / "cat.dat").string(), MixedCatalogue(30, 5, 100, ""));
+    // After the stop the shell waits for the file go before it continues the
+    // job, so that the test sees the pane as the stop left it.
+    const std::string after_stop =
+        stop ? "printf 'STOPPED$ '; while [ ! -e go ]; do sleep 0.02; done; fg; " : "";
+    Tmux tmux(80, 25,
+              "set -m; cd " + Quote(scratch.path().string()) + " && " + Quote(QUIV_PROGRAM) +
+                  " cat.dat \xE2\x96\x91-\xE2\x96\x91; " + after_stop +
+                  "echo $? > rc; printf 'PROMPT$ '; exec sleep 60");
+    ASSERT_TRUE(tmux.WaitForText("index to: ?")) << tmux.Capture();
+    tmux.SendKeys({"-l", "lis"});
+    ASSERT_TRUE(tmux.WaitForText(prompt)) << tmux.Capture();
+    std::vector<std::string> screen = tmux.CaptureLines();
+    while (!screen.empty() && screen.back().empty()) screen.pop_back();
+    const std::string mark = stop ? "STOPPED$" : "PROMPT$";
+
+    if (stop) {
+      tmux.SendKeys({"C-z"});
+    } else {
+      const pid_t program = tmux.ChildOfShell();
+      ASSERT_GT(program, 0);
+      ASSERT_EQ(::kill(program, SIGTERM), 0);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return tmux.Shows(mark); })) << label << tmux.Capture();
+    std::vector<std::string> lines = tmux.CaptureLines();
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    std::vector<std::string> expected = screen;
+    // The shell's report of the job, then the mark.
+    if (!stop) expected.push_back("Terminated");
+    expected.push_back(mark);
+    EXPECT_EQ(lines, expected) << label;
+    if (stop) {
+      WriteFile((scratch / "go").string(), "");
+      ASSERT_TRUE(WaitUntil([&] { return tmux.Shows(prompt) && !tmux.Shows(mark); }))
+          << tmux.Capture();
+      tmux.SendKeys({"-l", "t.txt"});
+      tmux.SendKeys({"Enter"});
+      ASSERT_TRUE(WaitUntil([&] { return tmux.Shows("PROMPT$"); })) << tmux.Capture();
+      EXPECT_EQ(ReadFile((scratch / "rc").string()), "0\n");
+      EXPECT_FALSE(ReadFile((scratch / "list.txt").string()).empty());
+    } else {
+      ASSERT_TRUE(WaitUntil([&] { return !ReadFile((scratch / "rc").string()).empty(); }));
+      EXPECT_EQ(ReadFile((scratch / "rc").string()), "143\n");
+    }
   }
 }
 
