@@ -64,6 +64,7 @@ int RunOnHost(const std::vector<std::string>& arguments, bool output_was_closed)
   host.Restore();
   // Below the finished screen, on a terminal too: the cause of a failed or
   // rejected run is never left for the screen alone to hint at.
+  if (!program.notice.empty()) quiv::Complain(program.notice.c_str());
   if (!program.cause.empty()) quiv::Complain(program.cause.c_str());
   // A screen that could not be shown is a failed run, whatever became of the
   // files (they are the old ones or the complete new ones): the user was not

@@ -24,6 +24,10 @@ bool HasDeleteMark(const Text& text);
 // after it are not catalogue data. An empty text does not end the data.
 bool EndsTheData(const Text& text);
 
+// True when `text` holds nothing but blanks (20h) and 00h bytes, or
+// nothing at all: a stale slot, no record that anyone wrote.
+bool IsBlankText(const Text& text);
+
 }  // namespace quiv
 
 #endif  // QUIVSORT_CATALOG_MARKS_H_

@@ -1,5 +1,6 @@
 #include "index/loader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -40,6 +41,7 @@ LoadResult LoadIndexTable(LoadProgress& progress, LoadedRecords& records, IndexT
         return result;
       }
       if (records.EndOfFile() || EndsTheData(record_text)) {
+        if (!records.EndOfFile()) result.data_end = record;
         stopped = true;
         break;
       }
@@ -58,6 +60,19 @@ LoadResult LoadIndexTable(LoadProgress& progress, LoadedRecords& records, IndexT
   result.next_record = static_cast<float>(record);
   result.count = record - 2;
   return result;
+}
+
+RecordsLeftOut LeftOutOf(const LoadResult& result, LoadedRecords& records) {
+  RecordsLeftOut left_out;
+  if (result.data_end == 0) return left_out;
+  left_out.first = result.data_end;
+  left_out.last = std::max(records.RecordCount(), result.data_end);
+  Text record_text;
+  for (std::int32_t record = left_out.first; record <= left_out.last && !left_out.hold_text;
+       ++record) {
+    left_out.hold_text = !records.ReadIfReadable(record, record_text) || !IsBlankText(record_text);
+  }
+  return left_out;
 }
 
 }  // namespace quiv

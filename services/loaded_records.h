@@ -28,6 +28,15 @@ class LoadedRecords {
   // record below 1 or a length word above slot_length - 2.
   void Read(std::int32_t record, Text& text);
 
+  // As Read, but returns false for a length word above slot_length - 2
+  // instead of raising (`text` and the indicator are then left alone): for
+  // a look at records that the run does not use.
+  bool ReadIfReadable(std::int32_t record, Text& text);
+
+  // The number of records whose slot begins within the bytes, a last slot
+  // cut short included.
+  std::int32_t RecordCount() const;
+
   // The end-of-file indicator of the last Read; false before any.
   bool EndOfFile() const { return end_of_file_; }
 
