@@ -50,7 +50,7 @@ TEST(RecordsLeftOutTest, TheSortTellsOfRecordsAfterTheEndOfTheDataThatHoldText) 
   const std::string unreadable = std::string("\xC8\x00", 2) + std::string(78, 'X');
   struct Case {
     const char* label;
-    std::string after;  // the slots after the twelve data records (records 14 on)
+    std::string after;   // the slots after the twelve data records (records 14 on)
     std::string notice;  // what follows "quivsort: cat.dat: "; "" for no line
   };
   const Case cases[] = {
@@ -62,16 +62,13 @@ TEST(RecordsLeftOutTest, TheSortTellsOfRecordsAfterTheEndOfTheDataThatHoldText) 
        one_blank_slot + one_blank_slot + Slot(DataRecord("HERON")),
        "3 records were left out, records 14 to 16: record 14 starts with a blank, which ends the "
        "catalogue's data; volmark.bak keeps them"},
-      {"one last record that starts with a blank",
-       Slot(" LAST"),
+      {"one last record that starts with a blank", Slot(" LAST"),
        "1 record was left out, record 14: it starts with a blank, which ends the catalogue's data; "
        "volmark.bak keeps it"},
-      {"a last slot cut short that holds text",
-       one_blank_slot + Slot("ABC", false),
+      {"a last slot cut short that holds text", one_blank_slot + Slot("ABC", false),
        "2 records were left out, records 14 to 15: record 14 starts with a blank, which ends the "
        "catalogue's data; volmark.bak keeps them"},
-      {"a slot that cannot be read as a record",
-       one_blank_slot + unreadable,
+      {"a slot that cannot be read as a record", one_blank_slot + unreadable,
        "2 records were left out, records 14 to 15: record 14 starts with a blank, which ends the "
        "catalogue's data; volmark.bak keeps them"},
       {"stale slots of blanks", one_blank_slot + one_blank_slot + one_blank_slot, ""},

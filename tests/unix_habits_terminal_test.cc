@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,65 @@ TEST(UnixHabitsOnATerminalTest, TheShellsLinesAfterAStopOrASignalComeBelowTheScr
     } else {
       ASSERT_TRUE(WaitUntil([&] { return !ReadFile((scratch / "rc").string()).empty(); }));
       EXPECT_EQ(ReadFile((scratch / "rc").string()), "143\n");
+    }
+  }
+}
+
+// Standard output to a file, the keys from the terminal: the terminal keeps
+// its own line mode and echo, the question is shown on standard error (the
+// terminal), and the typed line is the answer; the screen goes to the file
+// as text. Ctrl-C is the terminal's interrupt there and ends the run by
+// SIGINT. The terminal's settings are as they were either way.
+TEST(UnixHabitsOnATerminalTest, AScreenThatNobodySeesAsksOnStandardError) {
+  using terminal_testing::Quote;
+  using terminal_testing::Scratch;
+  using terminal_testing::Tmux;
+  using terminal_testing::WaitUntil;
+  const std::string question = "Enter filename to write disk index to: ? ";
+  struct Case {
+    const char* label;
+    std::vector<std::string> keys;  // after the question shows
+    std::string status;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"an answer", {"Enter"}, "0", true},
+      {"Ctrl-C", {"C-c"}, "130", false},
+  };
+  for (const Case& c : cases) {
+    Scratch scratch;
+    WriteFile((scratch / "cat.dat").string(), MixedCatalogue(30, 5, 100, ""));
+    // The shell outlives a Ctrl-C (its trap is no handler of the program's).
+    Tmux tmux(80, 25,
+              "set -m; trap : INT; cd " + Quote(scratch.path().string()) +
+                  " && stty -g > before; " + Quote(QUIV_PROGRAM) +
+                  " cat.dat \xE2\x96\x91-\xE2\x96\x91 > out.txt; echo $? > rc; stty -g > after; "
+                  "printf 'PROMPT$ '; exec sleep 60");
+    // The pane's capture drops the question's trailing blank.
+    ASSERT_TRUE(tmux.WaitForText(question.substr(0, question.size() - 1)))
+        << c.label << tmux.Capture();
+    tmux.SendKeys({"-l", "list.txt"});
+    ASSERT_TRUE(tmux.WaitForText(question + "list.txt")) << c.label << tmux.Capture();
+    tmux.SendKeys(c.keys);
+    ASSERT_TRUE(WaitUntil([&] { return !ReadFile((scratch / "after").string()).empty(); }))
+        << c.label << tmux.Capture();
+    EXPECT_EQ(ReadFile((scratch / "rc").string()), c.status + "\n") << c.label;
+    EXPECT_EQ(ReadFile((scratch / "after").string()), ReadFile((scratch / "before").string()))
+        << c.label;
+    std::vector<std::string> lines = tmux.CaptureLines();
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    ASSERT_FALSE(lines.empty()) << c.label;
+    // The terminal's echo of the line (and of the interrupt key) follows it.
+    EXPECT_EQ(lines.front().rfind(question + (c.listed ? "list.txt" : "list.txt^C"), 0), 0u)
+        << c.label << tmux.Capture();
+    const std::string out = ReadFile((scratch / "out.txt").string());
+    if (c.listed) {
+      EXPECT_EQ(lines.size(), 2u) << c.label << tmux.Capture();
+      EXPECT_NE(out.find("\n" + question + "list.txt\n"), std::string::npos) << out;
+      EXPECT_EQ(ReadFile((scratch / "list.txt").string()).size(), 29u * 80u) << c.label;
+    } else {
+      EXPECT_EQ(out, "") << c.label;
+      EXPECT_FALSE(std::filesystem::exists(scratch / "list.txt")) << c.label;
     }
   }
 }
