@@ -35,9 +35,7 @@ TEST(ScreenTextTest, TheQuestionIsTheTextBeforeTheCursorOrTheLineAboveIt) {
        },
        "Press any key \u2591\n"},
       {"a full row", [](Screen& s) { s.Print(Text(std::string(80, 'x'))); }, std::string(80, 'x')},
-      {"blanks before the cursor, nothing above",
-       [](Screen& s) { s.MoveCursor(1, 5); },
-       ""},
+      {"blanks before the cursor, nothing above", [](Screen& s) { s.MoveCursor(1, 5); }, ""},
       {"a blank screen", [](Screen&) {}, ""},
   };
   for (const Case& c : cases) {

@@ -36,7 +36,8 @@ bool TerminalLineKeys::Fill() {
       ended_ = true;
       return false;
     }
-    if (errno != EINTR) Fail(kStandardInputName, std::string("cannot read it: ") + std::strerror(errno));
+    if (errno != EINTR)
+      Fail(kStandardInputName, std::string("cannot read it: ") + std::strerror(errno));
   }
 }
 

@@ -60,8 +60,8 @@ TEST(TerminalLineKeysTest, AKeyWaitTakesALineAndTheKeyboardLineItsBytes) {
   terminal.Type("lisx\x7ft\tz\n");
   std::vector<Key> got;
   for (Key key; (key = keys.WaitLineKey()) != keys::kEnter;) got.push_back(key);
-  EXPECT_EQ(got, (std::vector<Key>{Char('l'), Char('i'), Char('s'), Char('t'), keys::kTab,
-                                   Char('z')}));
+  EXPECT_EQ(got,
+            (std::vector<Key>{Char('l'), Char('i'), Char('s'), Char('t'), keys::kTab, Char('z')}));
   EXPECT_EQ(questions, 2);
   EXPECT_EQ(keys.PollKey(), Key());
 

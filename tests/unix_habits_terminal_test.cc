@@ -46,8 +46,8 @@ TEST(UnixHabitsOnATerminalTest, TheCauseAndThePromptComeBelowTheScreen) {
        "birds.txt",
        true,
        {"The QUIVSORT program could not function...", "Press any key to return to QUIV"},
-       "quivsort: birds.txt: not a catalogue file: its first record's length word is 28530, "
-       "where a record holds at most 78 bytes",
+       "quivsort: birds.txt: its first record cannot be read as a record: its length word is "
+       "28530, where a record holds at most 78 bytes",
        "1"},
       {"a missing name",
        25,
