@@ -9,6 +9,11 @@
 # BUILD_DIR is a configured build directory whose compile_commands.json
 # gives each source's flags; without it the script configures build-tidy/
 # (configuring only, no build). CLANG_TIDY names another clang-tidy.
+
+# -h or --help: the comment above is the usage text.
+case "${1:-}" in
+  -h | --help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
+esac
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
