@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <memory>
+#include <string>
+
 #include "console/host_session.h"
 #include "console/key_decoder.h"
 #include "console/piped_keys.h"
@@ -33,9 +36,19 @@ HostIo::HostIo(int input_fd, int output_fd, int error_fd) {
     // echo, and the question goes where the user looks.
     auto keys = std::make_unique<TerminalLineKeys>(input_fd);
     if (error_fd >= 0 && ::isatty(error_fd)) {
-      keys->SetLineStartHook([plain_display, error_fd] {
-        if (const Screen* screen = plain_display->flushed())
-          (void)WriteFully(error_fd, QuestionText(*screen));
+      // Whether the terminal's cursor stands after a question that the
+      // typed line has not ended yet.
+      auto question_open = std::make_shared<bool>(false);
+      keys->SetLineStartHook([plain_display, error_fd, question_open] {
+        const Screen* screen = plain_display->flushed();
+        const std::string question = screen != nullptr ? QuestionText(*screen) : std::string();
+        (void)WriteFully(error_fd, question);
+        *question_open = !question.empty() && question.back() != '\n';
+      });
+      // Input ended on an open line (Ctrl-D types no line end): whatever
+      // standard error says next starts a line of its own.
+      keys->SetInputEndHook([error_fd, question_open](bool mid_line) {
+        if (mid_line || *question_open) (void)WriteFully(error_fd, "\n");
       });
     }
     keys_are_terminal_ = true;

@@ -34,6 +34,7 @@ bool TerminalLineKeys::Fill() {
     // hung up.
     if (got == 0 || errno == EIO) {
       ended_ = true;
+      if (input_end_hook_) input_end_hook_(!at_line_start_);
       return false;
     }
     if (errno != EINTR)

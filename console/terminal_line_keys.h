@@ -49,6 +49,11 @@ class TerminalLineKeys : public KeySource {
 
   // `hook` runs before every read that starts a new line.
   void SetLineStartHook(std::function<void()> hook) { line_start_hook_ = std::move(hook); }
+  // `hook` runs once when the input ends, told whether it ended half way
+  // through a typed line.
+  void SetInputEndHook(std::function<void(bool mid_line)> hook) {
+    input_end_hook_ = std::move(hook);
+  }
 
  private:
   // Makes sure a byte is held, reading the terminal when none is. Returns
@@ -62,6 +67,7 @@ class TerminalLineKeys : public KeySource {
   bool at_line_start_ = true;  // the next byte read starts a line
   bool ended_ = false;
   std::function<void()> line_start_hook_;
+  std::function<void(bool)> input_end_hook_;
 };
 
 }  // namespace quiv

@@ -73,13 +73,15 @@ TEST(TerminalLineKeysTest, AKeyWaitTakesALineAndTheKeyboardLineItsBytes) {
 // The end of the terminal's input (Ctrl-D) never makes half-typed text an
 // answer: the keyboard line raises, and so does every later one, while a
 // key wait simply ends. The question is not asked again half way through a
-// line.
+// line, and the end is told once.
 TEST(TerminalLineKeysTest, TheEndOfInputEndsAKeyWaitAndFailsTheKeyboardLine) {
   LineTerminal terminal;
   ASSERT_GE(terminal.terminal, 0);
   TerminalLineKeys keys(terminal.terminal);
   int questions = 0;
   keys.SetLineStartHook([&questions] { ++questions; });
+  std::vector<bool> ends;  // mid_line of each end told
+  keys.SetInputEndHook([&ends](bool mid_line) { ends.push_back(mid_line); });
   terminal.Type("li\x04");  // Ctrl-D hands over "li" without a line end
   EXPECT_EQ(keys.WaitLineKey(), Char('l'));
   EXPECT_EQ(keys.WaitLineKey(), Char('i'));
@@ -88,6 +90,7 @@ TEST(TerminalLineKeysTest, TheEndOfInputEndsAKeyWaitAndFailsTheKeyboardLine) {
   EXPECT_EQ(questions, 1);
   EXPECT_EQ(keys.WaitKey(), Key());
   EXPECT_THROW(keys.WaitLineKey(), RunTimeError);
+  EXPECT_EQ(ends, std::vector<bool>{true});  // told once, half way through "li"
 }
 
 }  // namespace

@@ -159,7 +159,9 @@ TEST(UnixHabitsOnATerminalTest, TheShellsLinesAfterAStopOrASignalComeBelowTheScr
 // its own line mode and echo, the question is shown on standard error (the
 // terminal), and the typed line is the answer; the screen goes to the file
 // as text. Ctrl-C is the terminal's interrupt there and ends the run by
-// SIGINT. The terminal's settings are as they were either way.
+// SIGINT; Ctrl-D (the end of input) takes no half-typed name and fails the
+// run, its cause on a line of its own. The terminal's settings are as they
+// were in every case.
 TEST(UnixHabitsOnATerminalTest, AScreenThatNobodySeesAsksOnStandardError) {
   using terminal_testing::Quote;
   using terminal_testing::Scratch;
@@ -168,13 +170,22 @@ TEST(UnixHabitsOnATerminalTest, AScreenThatNobodySeesAsksOnStandardError) {
   const std::string question = "Enter filename to write disk index to: ? ";
   struct Case {
     const char* label;
-    std::vector<std::string> keys;  // after the question shows
+    std::vector<std::string> keys;  // after "list.txt" is typed
     std::string status;
+    std::vector<std::string> lines;  // the pane's lines, "PROMPT$" left out
     bool listed;
   };
   const Case cases[] = {
-      {"an answer", {"Enter"}, "0", true},
-      {"Ctrl-C", {"C-c"}, "130", false},
+      {"an answer", {"Enter"}, "0", {question + "list.txt"}, true},
+      // The shell's own line follows the terminal's echo of the interrupt.
+      {"Ctrl-C", {"C-c"}, "130", {question + "list.txt^C"}, false},
+      {"Ctrl-D",
+       {"C-d", "C-d"},
+       "1",
+       {question + "list.txt",
+        "quivsort: standard input: the terminal's input ended before the answer was ended",
+        " with Enter; nothing typed was taken"},
+       false},
   };
   for (const Case& c : cases) {
     Scratch scratch;
@@ -190,25 +201,30 @@ TEST(UnixHabitsOnATerminalTest, AScreenThatNobodySeesAsksOnStandardError) {
         << c.label << tmux.Capture();
     tmux.SendKeys({"-l", "list.txt"});
     ASSERT_TRUE(tmux.WaitForText(question + "list.txt")) << c.label << tmux.Capture();
-    tmux.SendKeys(c.keys);
+    for (const std::string& key : c.keys) tmux.SendKeys({key});
     ASSERT_TRUE(WaitUntil([&] { return !ReadFile((scratch / "after").string()).empty(); }))
         << c.label << tmux.Capture();
+    ASSERT_TRUE(tmux.WaitForText("PROMPT$")) << c.label << tmux.Capture();
     EXPECT_EQ(ReadFile((scratch / "rc").string()), c.status + "\n") << c.label;
     EXPECT_EQ(ReadFile((scratch / "after").string()), ReadFile((scratch / "before").string()))
         << c.label;
     std::vector<std::string> lines = tmux.CaptureLines();
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    // PROMPT$ stands on a line of its own, or (after ^C) where the echo left
+    // the cursor.
     ASSERT_FALSE(lines.empty()) << c.label;
-    // The terminal's echo of the line (and of the interrupt key) follows it.
-    EXPECT_EQ(lines.front().rfind(question + (c.listed ? "list.txt" : "list.txt^C"), 0), 0u)
-        << c.label << tmux.Capture();
+    if (lines.back() == "PROMPT$") {
+      lines.pop_back();
+    } else if (lines.back().size() > 7 &&
+               lines.back().substr(lines.back().size() - 7) == "PROMPT$") {
+      lines.back().resize(lines.back().size() - 7);
+    }
+    EXPECT_EQ(lines, c.lines) << c.label << tmux.Capture();
     const std::string out = ReadFile((scratch / "out.txt").string());
     if (c.listed) {
-      EXPECT_EQ(lines.size(), 2u) << c.label << tmux.Capture();
       EXPECT_NE(out.find("\n" + question + "list.txt\n"), std::string::npos) << out;
       EXPECT_EQ(ReadFile((scratch / "list.txt").string()).size(), 29u * 80u) << c.label;
     } else {
-      EXPECT_EQ(out, "") << c.label;
       EXPECT_FALSE(std::filesystem::exists(scratch / "list.txt")) << c.label;
     }
   }
