@@ -45,21 +45,21 @@ sigset_t NoSignals() {
   return set;
 }
 
-// The longest cursor movement to the fresh line: "\x1b[" , a row of up to
-// ten digits, ";1H\r\n".
-constexpr int kFreshLineLength = 2 + 10 + 5;
+// The most digits of a row number (an int) in the cursor movement.
+constexpr int kMostRowDigits = 10;
+// The longest cursor movement to the fresh line: ESC [, the row, ";1H", CR LF.
+constexpr int kFreshLineLength = 2 + kMostRowDigits + 5;
 
 // Signal-safe: moves the cursor of the terminal on `fd` to the fresh line
 // below `row` (see HoldLastShownRow).
 void MoveToFreshLine(int fd, int row) {
-  char text[kFreshLineLength + 1];
+  char text[kFreshLineLength];
   int length = 0;
   text[length++] = '\x1b';
   text[length++] = '[';
-  const int shown = row > 0 ? row : 1;
-  char digits[10];
+  char digits[kMostRowDigits];
   int count = 0;
-  for (int rest = shown; rest > 0 && count < 10; rest /= 10)
+  for (int rest = row > 0 ? row : 1; rest > 0 && count < kMostRowDigits; rest /= 10)
     digits[count++] = static_cast<char>('0' + rest % 10);
   while (count > 0) text[length++] = digits[--count];
   for (const char ch : {';', '1', 'H'}) text[length++] = ch;
