@@ -26,7 +26,7 @@ jobs="$(nproc 2>/dev/null || echo 4)"
 build="${1:-}"
 if [ -z "$build" ]; then
   build=build-tidy
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DQUIV_TOOLS=ON \
     -DQUIV_BENCH=OFF >/dev/null
 fi
 if [ ! -f "$build/compile_commands.json" ]; then
