@@ -46,6 +46,7 @@ TEST(ToolsTest, HelpPrintsTheUsageAndWritesNoFile) {
       {"/bin/bash", {scripts + "check_format.sh"}, "Checks that every C++ source"},
       {"/bin/bash", {scripts + "check_layers.sh"}, "Checks the include rules"},
       {"/bin/bash", {scripts + "reliability_figures.sh"}, "Usage: bash tools/reliability"},
+      {"/bin/bash", {scripts + "differential_run.sh"}, "Runs two builds of quivsort"},
       {"/bin/bash",
        {std::string(QUIV_SOURCE_DIR) + "/bench/whole_run.sh"},
        "Whole runs on catalogues"},
