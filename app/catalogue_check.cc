@@ -7,7 +7,6 @@
 #include "app/listing_job.h"
 #include "app/sort_job.h"
 #include "catalog/acceptance.h"
-#include "catalog/record_fields.h"
 #include "catalog/run_files.h"
 #include "console/progress_meter.h"
 #include "console/screen_layout.h"

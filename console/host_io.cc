@@ -19,7 +19,6 @@
 namespace quiv {
 
 HostIo::HostIo(int input_fd, int output_fd, int error_fd) {
-  InstallSignalHandling();
   PlainDisplay* plain_display = nullptr;
   if (::isatty(output_fd)) {
     HoldTerminalOutput(output_fd);
@@ -51,7 +50,6 @@ HostIo::HostIo(int input_fd, int output_fd, int error_fd) {
         if (mid_line || *question_open) (void)WriteFully(error_fd, "\n");
       });
     }
-    keys_are_terminal_ = true;
     keys_ = std::move(keys);
   } else if (::isatty(input_fd)) {
     KeyDecoder decoder;
@@ -59,7 +57,6 @@ HostIo::HostIo(int input_fd, int output_fd, int error_fd) {
     auto keys = std::make_unique<TerminalKeys>(input_fd, std::move(decoder));
     if (TerminalDisplay* display = terminal_display_)
       keys->SetIdleHook([display] { display->CatchUp(); });
-    keys_are_terminal_ = true;
     keys_ = std::move(keys);
   } else {
     keys_ = std::make_unique<PipedKeys>(input_fd);

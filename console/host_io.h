@@ -4,8 +4,7 @@
 // that also shows the screen is put in raw mode (terminal_keys.h); one that
 // does not is read in lines in its own mode (terminal_line_keys.h), and
 // each question that needs a new line is shown on standard error when that
-// is a terminal, as the screen is seen by nobody. Signal handling (see
-// host_session.h) is installed in every case.
+// is a terminal, as the screen is seen by nobody.
 #ifndef QUIVSORT_CONSOLE_HOST_IO_H_
 #define QUIVSORT_CONSOLE_HOST_IO_H_
 
@@ -21,9 +20,10 @@ class TerminalDisplay;
 class HostIo {
  public:
   // Picks the display for `output_fd` and the keys for `input_fd` (all must
-  // stay open) and installs the signal handling. A terminal on input and
-  // output is put in raw mode at once, keeping keys typed ahead. Questions
-  // go to `error_fd` as said above; -1 for nowhere.
+  // stay open). Requires the signal handling (host_session.h) installed, so
+  // that a terminal taken here is given back on every way out. A terminal on
+  // input and output is put in raw mode at once, keeping keys typed ahead.
+  // Questions go to `error_fd` as said above; -1 for nowhere.
   HostIo(int input_fd, int output_fd, int error_fd = -1);
   // Restore().
   ~HostIo();
@@ -33,7 +33,6 @@ class HostIo {
 
   Display& display() { return *display_; }
   KeySource& keys() { return *keys_; }
-  bool keys_are_terminal() const { return keys_are_terminal_; }
 
   // The orderly end, after the display has finished: gives the terminal its
   // settings back (raw mode off, colours reset, cursor shown). Safe to call
@@ -44,7 +43,6 @@ class HostIo {
   std::unique_ptr<Display> display_;
   std::unique_ptr<KeySource> keys_;
   TerminalDisplay* terminal_display_ = nullptr;
-  bool keys_are_terminal_ = false;
 };
 
 }  // namespace quiv

@@ -20,9 +20,8 @@ enum class IndexKey {
 };
 
 struct LoadResult {
-  int count = 0;          // entries 1 to count are filled
-  float next_record = 2;  // the record after the last one read
-  bool escaped = false;   // Esc was pressed (band-code load only)
+  int count = 0;         // entries 1 to count are filled
+  bool escaped = false;  // Esc was pressed (band-code load only)
   // The record whose blank first column ended the data, before the end of
   // the file; 0 when the data ran to the end of the file (or Esc ended the
   // load).
