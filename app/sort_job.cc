@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -167,28 +169,44 @@ ReplacementOptions NewCatalogueOptions(const struct stat& catalogue_info) {
 class CatalogueImage {
  public:
   // The image of a new catalogue of about `expected_size` bytes.
-  explicit CatalogueImage(std::size_t expected_size) { bytes_.reserve(expected_size); }
+  explicit CatalogueImage(std::size_t expected_size)
+      : bytes_(new char[expected_size]), capacity_(expected_size) {}
 
   // Writes record `record` (1 or more); raises, writing nothing, for a text
   // longer than a slot holds.
-  void Put(std::int32_t record, const Text& text) {
+  void Put(std::int32_t record, std::string_view text) {
     if (text.size() > static_cast<std::size_t>(kSlotLength) - kLengthWordSize) {
       Fail("record " + std::to_string(record) + " of " + std::to_string(text.size()) +
            " bytes does not fit its slot");
     }
     const std::size_t offset = static_cast<std::size_t>(record - 1) * kSlotLength;
     const std::size_t end = offset + kLengthWordSize + text.size();
-    if (bytes_.size() < end) bytes_.resize(end, '\0');
-    EncodeRecordSlot(text, bytes_.data() + offset);
+    if (end > capacity_) Grow(std::max(end, 2 * capacity_));
+    if (offset > size_) std::memset(bytes_.get() + size_, 0, offset - size_);
+    EncodeRecordSlot(text, bytes_.get() + offset);
+    size_ = std::max(size_, end);
   }
 
-  std::string_view bytes() const { return bytes_; }
+  std::string_view bytes() const { return {bytes_.get(), size_}; }
 
  private:
-  std::string bytes_;
+  // Room for `capacity` bytes, keeping those of the image.
+  void Grow(std::size_t capacity) {
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (size_ != 0) std::memcpy(grown.get(), bytes_.get(), size_);
+    bytes_ = std::move(grown);
+    capacity_ = capacity;
+  }
+
+  // The image is the first size_ bytes; the rest are left uninitialised
+  // (filling them costs as much as the whole rewrite) and become the gap
+  // before a slot, 00h, only when a later slot is written.
+  std::unique_ptr<char[]> bytes_;
+  std::size_t capacity_;
+  std::size_t size_ = 0;
 };
 
-void ReportDeleted(Console& console, const Text& record_text, float deleted) {
+void ReportDeleted(Console& console, std::string_view record_text, float deleted) {
   console.MoveCursor(kDeletedRecordRow, 1);
   console.PrintLine("Record flagged/deleted from Library:");
   console.PrintLine(record_text);
@@ -213,10 +231,12 @@ Rewritten RewriteSorted(Console& console, const IndexTable& table, int count,
   std::int32_t position = 1;
   const std::int32_t step = IntegerQuotient(ToInt32(static_cast<float>(count)), kMeterBlocks);
   std::int32_t in_block = 0;
-  Text record_text;
+  // A record's text is a view of the loaded bytes, copied only into the
+  // image.
+  std::string_view record_text;
   for (int entry = 1; entry <= count; ++entry) {
     const std::int16_t record = table.RecordNumber(static_cast<std::size_t>(entry));
-    if (record != 0) records.Read(record, record_text);
+    if (record != 0) record_text = records.Read(record);
     if (HasDeleteMark(record_text)) {
       deleted += 1;
       ReportDeleted(console, record_text, deleted);

@@ -2,13 +2,17 @@
 
 namespace quiv {
 
-bool HasControlMark(const Text& text) { return Find(text, kControlMark) != 0; }
+bool HasControlMark(std::string_view text) {
+  return text.find(kControlMark) != std::string_view::npos;
+}
 
-bool HasDeleteMark(const Text& text) { return Find(text, kDeleteMark) != 0; }
+bool HasDeleteMark(std::string_view text) {
+  return text.find(kDeleteMark) != std::string_view::npos;
+}
 
-bool EndsTheData(const Text& text) { return !text.empty() && text.front() == kBlank; }
+bool EndsTheData(std::string_view text) { return !text.empty() && text.front() == kBlank; }
 
-bool IsBlankText(const Text& text) {
+bool IsBlankText(std::string_view text) {
   for (const char byte : text) {
     if (byte != kBlank && byte != '\0') return false;
   }

@@ -4,7 +4,8 @@
 // that also shows the screen is put in raw mode (terminal_keys.h); one that
 // does not is read in lines in its own mode (terminal_line_keys.h), and
 // each question that needs a new line is shown on standard error when that
-// is a terminal, as the screen is seen by nobody.
+// is a terminal, as the screen is seen by nobody (on a POSIX terminal; the
+// Windows console's keys stay raw).
 #ifndef QUIVSORT_CONSOLE_HOST_IO_H_
 #define QUIVSORT_CONSOLE_HOST_IO_H_
 

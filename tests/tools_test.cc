@@ -47,6 +47,7 @@ TEST(ToolsTest, HelpPrintsTheUsageAndWritesNoFile) {
       {"/bin/bash", {scripts + "check_layers.sh"}, "Checks the include rules"},
       {"/bin/bash", {scripts + "reliability_figures.sh"}, "Usage: bash tools/reliability"},
       {"/bin/bash", {scripts + "differential_run.sh"}, "Runs two builds of quivsort"},
+      {"/bin/bash", {scripts + "wine_run.sh"}, "Runs a cross-built Windows program"},
       {"/bin/bash",
        {std::string(QUIV_SOURCE_DIR) + "/bench/whole_run.sh"},
        "Whole runs on catalogues"},
