@@ -48,7 +48,7 @@ void ShowLoading(Console& console, float record_estimate) {
 }  // namespace
 
 Ending CheckCatalogueAndRun(Console& console, FileTable& files, const CommandLine& command_line,
-                            std::string& rejection) {
+                            std::string& rejection, std::string& notice) {
   const bool listing = Find(command_line.tail, kModeMarker) != 0;
 
   AcceptedCatalogue catalogue;
@@ -99,7 +99,8 @@ Ending CheckCatalogueAndRun(Console& console, FileTable& files, const CommandLin
       static_cast<float>(IntegerQuotient(ToInt32(catalogue.record_estimate), kMeterBlocks));
   ShowLoading(console, catalogue.record_estimate);
 
-  return listing ? RunListing(console, files, catalogue) : RunSort(console, files, catalogue);
+  return listing ? RunListing(console, files, catalogue)
+                 : RunSort(console, files, catalogue, notice);
 }
 
 }  // namespace quiv

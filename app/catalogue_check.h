@@ -19,11 +19,11 @@ namespace quiv {
 // marker. A name that names no file (nor a directory on its way) is
 // rejected as an empty file is, and nothing is created for it. Returns how
 // the program ends; for a rejected file, sets `rejection` to why, as "NAME:
-// what is wrong". Raises a RunTimeError for any failure (a file that cannot
-// be opened or read included). Leaves files open for the finish step to
-// close.
+// what is wrong". A finished sort that left records out sets `notice` (see
+// RunSort). Raises a RunTimeError for any failure (a file that cannot be
+// opened or read included). Leaves files open for the finish step to close.
 Ending CheckCatalogueAndRun(Console& console, FileTable& files, const CommandLine& command_line,
-                            std::string& rejection);
+                            std::string& rejection, std::string& notice);
 
 }  // namespace quiv
 

@@ -57,7 +57,7 @@ constexpr const char* kUsage =
 
 int RunOnHost(quiv::FileSystem& file_system, quiv::CommandLine command_line,
               bool output_was_closed) {
-  quiv::HostIo host(STDIN_FILENO, STDOUT_FILENO);
+  quiv::HostIo host(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO);
   quiv::Console console(host.display(), host.keys());
   quiv::FileTable files(file_system);
   quiv::Program program(console, files, std::move(command_line));
@@ -67,6 +67,7 @@ int RunOnHost(quiv::FileSystem& file_system, quiv::CommandLine command_line,
   host.Restore();
   // Below the finished screen, on a terminal too: the cause of a failed or
   // rejected run is never left for the screen alone to hint at.
+  if (!program.notice.empty()) quiv::Complain(program.notice.c_str());
   if (!program.cause.empty()) quiv::Complain(program.cause.c_str());
   // A screen that could not be shown is a failed run, whatever became of the
   // files (they are the old ones or the complete new ones): the user was not

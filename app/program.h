@@ -31,6 +31,11 @@ struct Program {
   // "NAME: what is wrong", for the one line that main() writes on standard
   // error once the screen is finished. Empty after every other end.
   std::string cause;
+
+  // Set by a run that finished but has something the user must know (a
+  // sort that left records out): "NAME: what happened", for a line that
+  // main() writes on standard error once the screen is finished.
+  std::string notice;
 };
 
 }  // namespace quiv

@@ -75,8 +75,8 @@ int RunProgram(Program& program) {
     console.PrintLine("QUIV 7.5e Sorting module");
     console.Print("Processing: ");
     console.PrintLine(ShownTail(program.command_line));
-    const Ending ending =
-        CheckCatalogueAndRun(console, program.files, program.command_line, program.cause);
+    const Ending ending = CheckCatalogueAndRun(console, program.files, program.command_line,
+                                               program.cause, program.notice);
     program.files.CloseAll();
     switch (ending) {
       case Ending::kFinished:

@@ -19,6 +19,7 @@
 #include "console/screen_layout.h"
 #include "index/index_table.h"
 #include "services/backup_copy.h"
+#include "services/code_page.h"
 #include "services/conversions.h"
 #include "services/ending_signals.h"
 #include "services/file_snapshot.h"
@@ -347,9 +348,26 @@ void PutInPlace(FileSystem& file_system, ReplacementFile& replacement, Replaceme
   replacement.FlushDirectory();
 }
 
+// What the user is told of records that the sort left out, which only the
+// backup still holds.
+std::string LeftOutNotice(const Text& given_name, const RecordsLeftOut& left_out) {
+  const std::int32_t count = left_out.last - left_out.first + 1;
+  const std::string first = std::to_string(left_out.first);
+  std::string notice = NameToUtf8(given_name) + ": ";
+  if (count == 1) {
+    notice += "1 record was left out, record " + first + ": it starts with a blank";
+  } else {
+    notice += std::to_string(count) + " records were left out, records " + first + " to " +
+              std::to_string(left_out.last) + ": record " + first + " starts with a blank";
+  }
+  return notice + ", which ends the catalogue's data; " + kBackupName + " keeps " +
+         (count == 1 ? "it" : "them");
+}
+
 }  // namespace
 
-Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& catalogue) {
+Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& catalogue,
+               std::string& notice) {
   FileSystem& file_system = files.file_system();
   const std::string catalogue_path = files.HostPathOf(kCatalogueFile);
 
@@ -361,7 +379,9 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& cata
   LoadedCatalogue loaded(file_system, lock, catalogue_path, catalogue.given_name);
 
   IndexTable table;
-  const int count = LoadAndSort(console, loaded.records, catalogue, IndexKey::kName, table).count;
+  const LoadResult load = LoadAndSort(console, loaded.records, catalogue, IndexKey::kName, table);
+  const int count = load.count;
+  const RecordsLeftOut left_out = LeftOutOf(load, loaded.records);
 
   console.PrintLine("");
   console.Print("Copying ");
@@ -391,6 +411,7 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& cata
   WriteWholeAt(file_system, replacement.fd(), image.bytes(), 0, replacement.name());
 
   PutInPlace(file_system, replacement, *backup, keep_backup, lock, loaded);
+  if (left_out.hold_text) notice = LeftOutNotice(catalogue.given_name, left_out);
   return Ending::kFinished;
 }
 

@@ -13,6 +13,8 @@
 #ifndef QUIVSORT_APP_SORT_JOB_H_
 #define QUIVSORT_APP_SORT_JOB_H_
 
+#include <string>
+
 #include "app/accepted_catalogue.h"
 #include "app/ending.h"
 #include "console/console.h"
@@ -28,7 +30,13 @@ namespace quiv {
 // not be written, a backup that does not hold the catalogue's bytes, an
 // amount sum beyond 32 bits, a header field that does not fit, and a
 // catalogue that another program changed, up to the moment it is replaced.
-Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& catalogue);
+//
+// The records from the first one that starts with a blank (which ends the
+// data) to the end of the file are not loaded and so not written; when one
+// of them holds more than blanks, a finished sort sets `notice` to how many
+// were left out and that volmark.bak keeps them, as "NAME: ...".
+Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& catalogue,
+               std::string& notice);
 
 }  // namespace quiv
 
