@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "services/code_page.h"
@@ -10,6 +11,10 @@
 namespace quiv {
 
 namespace {
+
+// The links followed one after another before a path counts as a loop, as
+// the host itself counts them.
+constexpr int kMostLinksFollowed = 40;
 
 bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -108,6 +113,25 @@ bool HostFileExists(FileSystem& file_system, const std::string& path, const std:
   if (file_system.Stat(path, &info) == 0) return true;
   if (errno == ENOENT || errno == ENOTDIR) return false;
   FailWithErrno(given, "cannot look it up");
+}
+
+std::string FollowLinks(FileSystem& file_system, std::string path) {
+  for (int hops = 0; hops < kMostLinksFollowed; ++hops) {
+    struct stat info;
+    if (file_system.Lstat(path, &info) != 0) {
+      if (errno == ENOENT) return path;
+      FailWithErrno(path, "cannot examine it");
+    }
+    if (!S_ISLNK(info.st_mode)) return path;
+    std::optional<std::string> link = file_system.ReadLink(path);
+    if (!link) FailWithErrno(path, "cannot read the symbolic link");
+    if (!link->empty() && (*link)[0] == '/') {
+      path = *link;
+    } else {
+      path = DirectoryOf(path) + "/" + *link;
+    }
+  }
+  Fail(path, "too many symbolic links lead on from it");
 }
 
 std::string BaseNameOf(const std::string& path) {

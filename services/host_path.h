@@ -31,6 +31,12 @@ std::string ResolveHostPath(FileSystem& file_system, const Text& name);
 // that may not be searched, for one).
 bool HostFileExists(FileSystem& file_system, const std::string& path, const std::string& given);
 
+// `path` with its symbolic links followed to the file they lead to (a
+// relative link read from the link's directory); a path at which nothing
+// stands is returned as it is. Raises a RunTimeError about the path when a
+// link cannot be examined or read, or when too many lead on.
+std::string FollowLinks(FileSystem& file_system, std::string path);
+
 // The last component of `path`: what follows its last "/", all of it when
 // there is none.
 std::string BaseNameOf(const std::string& path);
