@@ -23,6 +23,7 @@
 #include "index/index_table.h"
 #include "services/backup_copy.h"
 #include "services/conversions.h"
+#include "services/directory_listings.h"
 #include "services/file_snapshot.h"
 #include "services/host_path.h"
 #include "services/loaded_records.h"
@@ -78,8 +79,12 @@ struct SortNames {
   std::string backup;
 };
 
-SortNames ResolveSortNames(FileSystem& file_system, const std::string& catalogue_path) {
-  return {FollowLinks(file_system, catalogue_path), ResolveHostPath(file_system, kBackupName)};
+// Resolves the sort's names, listing a directory through `listings` where
+// a name must be matched ignoring case.
+SortNames ResolveSortNames(FileSystem& file_system, const std::string& catalogue_path,
+                           DirectoryListings& listings) {
+  return {FollowLinks(file_system, catalogue_path),
+          ResolveHostPath(file_system, kBackupName, &listings)};
 }
 
 // The catalogue judged again from the loaded bytes, whose record 1 is the
@@ -242,8 +247,9 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& chec
   const RunLock lock(file_system, files.DescriptorOf(kCatalogueFile), catalogue_path);
   LoadedCatalogue loaded(file_system, lock, catalogue_path);
   const AcceptedCatalogue catalogue = JudgedFromLoaded(checked, loaded);
-  const SortNames names = ResolveSortNames(file_system, catalogue_path);
-  RemoveLeftoverReplacements(file_system, {names.catalogue, names.backup});
+  DirectoryListings listings(file_system);
+  const SortNames names = ResolveSortNames(file_system, catalogue_path, listings);
+  RemoveLeftoverReplacements(file_system, {names.catalogue, names.backup}, listings);
 
   IndexTable table;
   const int count = LoadAndSort(console, loaded.records, catalogue, IndexKey::kName, table).count;

@@ -155,7 +155,8 @@ TEST_F(CopyToNewFileTest, LeftoversAreLookedForBesideALinkAtTheTarget) {
   WriteFile(".volmark.bak.new-5-0", "left by a killed copy");
   WriteFile("elsewhere/.real.bak.new-5-0", "not this copy's");
 
-  RemoveLeftoverReplacements(posix_, {Path("volmark.bak")});
+  DirectoryListings listings(posix_);
+  RemoveLeftoverReplacements(posix_, {Path("volmark.bak")}, listings);
   EXPECT_FALSE(std::filesystem::exists(Path(".volmark.bak.new-5-0")));
   EXPECT_EQ(ReadFile("elsewhere/.real.bak.new-5-0"), "not this copy's");
   EXPECT_EQ(ReadFile("elsewhere/real.bak"), "the file the link leads to");

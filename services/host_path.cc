@@ -27,9 +27,9 @@ bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
 // The name under which `component` is found in directory `directory` ("" is
 // the current directory, otherwise it ends in "/"); `found` tells whether
 // such an entry exists. Causes call the file `given`.
-std::string ResolveComponent(FileSystem& file_system, const std::string& given,
-                             const std::string& directory, const std::string& component,
-                             bool& found) {
+std::string ResolveComponent(FileSystem& file_system, DirectoryListings* listings,
+                             const std::string& given, const std::string& directory,
+                             const std::string& component, bool& found) {
   found = true;
   if (component.empty()) return component;
   struct stat info;
@@ -37,7 +37,10 @@ std::string ResolveComponent(FileSystem& file_system, const std::string& given,
   if (errno != ENOENT) {
     FailWithErrno(given, "cannot look up " + directory + component);
   }
-  auto entries = file_system.ListDirectory(directory);
+  std::optional<std::vector<std::string>> own;
+  if (listings == nullptr) own = file_system.ListDirectory(directory);
+  const std::optional<std::vector<std::string>>& entries =
+      listings != nullptr ? listings->Of(directory) : own;
   if (!entries) {
     if (errno == ENOENT || errno == ENOTDIR || errno == EACCES) {
       found = false;
@@ -75,7 +78,8 @@ void CheckFileName(const Text& name) {
 
 }  // namespace
 
-std::string ResolveHostPath(FileSystem& file_system, const Text& name) {
+std::string ResolveHostPath(FileSystem& file_system, const Text& name,
+                            DirectoryListings* listings) {
   CheckFileName(name);
   const std::string path = NameToUtf8(name);
 
@@ -99,7 +103,7 @@ std::string ResolveHostPath(FileSystem& file_system, const Text& name) {
   bool found = true;
   for (std::size_t i = 0; i < components.size(); ++i) {
     if (found) {
-      result += ResolveComponent(file_system, path, result, components[i], found);
+      result += ResolveComponent(file_system, listings, path, result, components[i], found);
     } else {
       result += components[i];
     }

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "services/directory_listings.h"
 #include "services/file_system.h"
 #include "services/text.h"
 
@@ -18,12 +19,15 @@ namespace quiv {
 
 // The host path for `name`, resolved component by component through
 // `file_system` ("/" separates components; a leading "/" makes the path
-// absolute). Raises a RunTimeError for a name that can never name a file
+// absolute). A directory whose entries must be matched ignoring case is
+// listed through `listings` when given, so that later steps can use the
+// same listing. Raises a RunTimeError for a name that can never name a file
 // (empty, holding a wildcard "*" or "?", or a 00h byte; before any file
 // system call), when two or more entries of a directory match a
 // component ignoring case (an ambiguous name), and when looking a name up
 // fails for any reason other than its absence.
-std::string ResolveHostPath(FileSystem& file_system, const Text& name);
+std::string ResolveHostPath(FileSystem& file_system, const Text& name,
+                            DirectoryListings* listings = nullptr);
 
 // Whether the host path `path` (of the file called `given` in causes) leads
 // to a file: false when it, a directory on it or the target of a symbolic

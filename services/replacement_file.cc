@@ -229,25 +229,15 @@ bool ReplacementFile::CommitIfNoneQuietly() noexcept {
   return true;
 }
 
-void RemoveLeftoverReplacements(FileSystem& file_system, const std::vector<std::string>& targets) {
-  std::vector<bool> done(targets.size(), false);
-  for (std::size_t first = 0; first < targets.size(); ++first) {
-    if (done[first]) continue;
-    const std::string directory = DirectoryOf(targets[first]);
-    // The prefixes of every target in this directory, looked for in one
-    // listing.
-    std::vector<std::string> prefixes;
-    for (std::size_t other = first; other < targets.size(); ++other) {
-      if (done[other] || DirectoryOf(targets[other]) != directory) continue;
-      done[other] = true;
-      prefixes.push_back(ReplacementPrefix(BaseNameOf(targets[other])));
-    }
-    std::optional<std::vector<std::string>> names = file_system.ListDirectory(directory);
+void RemoveLeftoverReplacements(FileSystem& file_system, const std::vector<std::string>& targets,
+                                DirectoryListings& listings) {
+  for (const std::string& target : targets) {
+    const std::string directory = DirectoryOf(target);
+    const std::string prefix = ReplacementPrefix(BaseNameOf(target));
+    const std::optional<std::vector<std::string>>& names = listings.Of(directory);
     if (!names) continue;
     for (const std::string& name : *names) {
-      bool ours = false;
-      for (const std::string& prefix : prefixes) ours = ours || IsReplacementName(name, prefix);
-      if (!ours) continue;
+      if (!IsReplacementName(name, prefix)) continue;
       const std::string path = directory + "/" + name;
       struct stat info;
       if (file_system.Lstat(path, &info) != 0) continue;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "services/directory_listings.h"
 #include "services/ending_signals.h"
 #include "services/file_system.h"
 
@@ -138,12 +139,13 @@ class ReplacementFile {
 // Removes the new files that runs killed before they could remove them left
 // beside each of `targets` (host paths, taken as they stand, as the
 // constructor takes its target): regular files named as a replacement of
-// that target and owned by this user. Touches nothing else, and lists each
-// directory once, however many of the targets lie in it (targets whose
-// directories are spelled alike). A directory that cannot be listed and a
-// file that cannot be examined or removed are passed over. Requires that no
-// other run is writing a replacement of the same targets (the run lock).
-void RemoveLeftoverReplacements(FileSystem& file_system, const std::vector<std::string>& targets);
+// that target and owned by this user. Touches nothing else. Each directory
+// is listed through `listings`, once however many targets lie in it. A
+// directory that cannot be listed and a file that cannot be examined or
+// removed are passed over. Requires that no other run is writing a
+// replacement of the same targets (the run lock).
+void RemoveLeftoverReplacements(FileSystem& file_system, const std::vector<std::string>& targets,
+                                DirectoryListings& listings);
 
 }  // namespace quiv
 
