@@ -234,6 +234,24 @@ std::string LeftoverLine(const Leftover& leftover) {
                                     : "; it may be removed by hand");
 }
 
+// Puts the backup and `new_catalogue` in place and notes that they are; a
+// file set aside that stays is noted for standard error, also when the run
+// fails after the result was in place. Raises as PutInPlace::Put.
+void PutBothInPlace(PutInPlace& put_in_place, ReplacementFile& new_catalogue, RunNotes& notes) {
+  std::vector<Leftover> leftovers;
+  const auto tell = [&] {
+    for (const Leftover& leftover : leftovers) notes.lines.push_back(LeftoverLine(leftover));
+  };
+  try {
+    put_in_place.Put(new_catalogue, leftovers);
+  } catch (...) {
+    tell();
+    throw;
+  }
+  tell();
+  notes.catalogue_sorted = true;
+}
+
 }  // namespace
 
 Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& checked,
@@ -271,15 +289,7 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& chec
       SortedImage(console, table, count, loaded.records, catalogue.header_text);
   WriteWholeAt(file_system, new_catalogue.fd(), image.bytes(), 0, new_catalogue.path());
 
-  std::vector<Leftover> leftovers;
-  try {
-    put_in_place.Put(new_catalogue, leftovers);
-  } catch (...) {
-    for (const Leftover& leftover : leftovers) notes.lines.push_back(LeftoverLine(leftover));
-    throw;
-  }
-  for (const Leftover& leftover : leftovers) notes.lines.push_back(LeftoverLine(leftover));
-  notes.catalogue_sorted = true;
+  PutBothInPlace(put_in_place, new_catalogue, notes);
   return Ending::kFinished;
 }
 

@@ -4,8 +4,7 @@
 
 namespace quiv {
 
-const std::optional<std::vector<std::string>>& DirectoryListings::Of(
-    const std::string& directory) {
+const std::optional<std::vector<std::string>>& DirectoryListings::Of(const std::string& directory) {
   std::size_t end = directory.size();
   while (end > 1 && directory[end - 1] == '/') --end;
   const std::string key = end == 0 ? std::string(".") : directory.substr(0, end);
