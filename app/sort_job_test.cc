@@ -304,6 +304,54 @@ TEST(RamSortRunFailureTest, ABackupChangedDuringTheRewriteNeverTakesTheName) {
   }
 }
 
+// Another program rewrites the catalogue after the check has read record 1
+// and shown the loading display, just before the run takes its lock. A new
+// carried value is sorted with the file and kept in the new header; a file
+// that the display no longer describes (another record estimate, no control
+// mark) is refused with nothing changed.
+TEST(RamSortRunChangedBeforeTheLockTest, TheRunJudgesAndSortsTheBytesItLocked) {
+  std::vector<std::string> records{MarkedHeader(" 12 ")};
+  for (int i = 20; i > 0; --i) records.push_back(DataRecord("M" + std::to_string(i + 10), "1"));
+  const std::string original = CatalogueBytes(records);
+  struct Case {
+    const char* what;
+    std::string changed;
+    bool sorted;  // else refused
+  };
+  std::string carried = original;
+  carried.replace(2 + 28, 4, " 77 ");
+  std::string unmarked = original;
+  unmarked.replace(2, 3, "   ");
+  const Case cases[] = {
+      {"a new carried value", carried, true},
+      {"two records more", original + Slot(DataRecord("A1", "1")) + Slot(DataRecord("A2", "1")),
+       false},
+      {"the control mark gone", unmarked, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InProcessProgram program;
+    WriteFile(program.dir() / "cat.dat", original);
+    PosixFileSystem real;
+    FaultyFileSystem faulty(real);
+    faulty.BeforeNth(FsCall::kFlock, 1, [&] { WriteFile(program.dir() / "cat.dat", c.changed); });
+    EXPECT_EQ(program.Run({"cat.dat"}, faulty), c.sorted ? 0 : 1);
+    if (c.sorted) {
+      const std::vector<std::string> result = Records(ReadFile(program.dir() / "cat.dat"));
+      ASSERT_EQ(result.size(), 21u);
+      EXPECT_EQ(result[0].substr(28, 4), " 77 ");
+      EXPECT_EQ(result[1].substr(0, 3), "M11");
+      EXPECT_EQ(ReadFile(program.dir() / "volmark.bak"), c.changed);
+    } else {
+      EXPECT_EQ(program.report(),
+                "quivsort: cat.dat: another program changed it as the sort began, so that it is "
+                "no longer the file shown; nothing was changed\n");
+      EXPECT_EQ(ReadFile(program.dir() / "cat.dat"), c.changed);
+      EXPECT_EQ(Entries(program.dir().path()), (std::set<std::string>{"cat.dat"}));
+    }
+  }
+}
+
 TEST(RamSortRunEmptyTest, NothingLoadedGivesAHeaderAlone) {
   InProcessProgram program;
   std::vector<std::string> records{MarkedHeader()};
