@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "catalog/record_fields.h"
 #include "catalog/run_files.h"
 #include "console/progress_meter.h"
 #include "console/screen_layout.h"

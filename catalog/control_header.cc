@@ -27,8 +27,6 @@ Text BuildControlHeader(float record_count, float second_count, std::int32_t amo
   const Text amount = TrimLeadingBlanks(TrimTrailingBlanks(NumberText(amount_total)));
   ReplaceInPlace(header, kAmountTotalField.start, TextLength(amount), amount);
   Put(header, kCarriedValueField, FieldText(NumberText(carried_value), kCarriedValueField.width));
-  // The separator goes into its column a second time; the result is the same.
-  Put(header, kSeparatorField, separator);
   Put(header, kReferenceNoteField, kReferenceNote);
   return header;
 }

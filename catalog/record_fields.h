@@ -37,10 +37,6 @@ inline constexpr RecordField kAmountTotalField{18, 11};  // left-aligned, no bla
 inline constexpr RecordField kCarriedValueField{29, 4};
 inline constexpr RecordField kReferenceNoteField{33, 44};
 
-// The progress meter shows the work in blocks of a tenth: the loader and
-// the rewrite update it after every block of this many parts of their work.
-inline constexpr std::int32_t kMeterBlocks = 10;
-
 }  // namespace quiv
 
 #endif  // QUIVSORT_CATALOG_RECORD_FIELDS_H_

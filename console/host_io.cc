@@ -13,7 +13,6 @@
 namespace quiv {
 
 HostIo::HostIo(int input_fd, int output_fd) {
-  InstallSignalHandling();
   if (::isatty(output_fd)) {
     HoldTerminalOutput(output_fd);
     auto display = std::make_unique<TerminalDisplay>(output_fd);
@@ -28,7 +27,6 @@ HostIo::HostIo(int input_fd, int output_fd) {
     auto keys = std::make_unique<TerminalKeys>(input_fd, std::move(decoder));
     if (TerminalDisplay* display = terminal_display_)
       keys->SetIdleHook([display] { display->CatchUp(); });
-    keys_are_terminal_ = true;
     keys_ = std::move(keys);
   } else {
     keys_ = std::make_unique<PipedKeys>(input_fd);

@@ -1,8 +1,7 @@
 // The program's meeting with its host, chosen once at start: a terminal
 // display when standard output is a terminal, else the plain display; terminal
 // keys when standard input is a terminal, else piped keys. The two choices are
-// independent. Signal handling (see host_session.h) is installed in every
-// case.
+// independent.
 #ifndef QUIVSORT_CONSOLE_HOST_IO_H_
 #define QUIVSORT_CONSOLE_HOST_IO_H_
 
@@ -18,8 +17,9 @@ class TerminalDisplay;
 class HostIo {
  public:
   // Picks the display for `output_fd` and the keys for `input_fd` (both must
-  // stay open) and installs the signal handling. A terminal on input is put
-  // in raw mode at once, keeping keys typed ahead.
+  // stay open). Requires the signal handling (host_session.h) installed, so
+  // that a terminal taken here is given back on every way out. A terminal on
+  // input is put in raw mode at once, keeping keys typed ahead.
   HostIo(int input_fd, int output_fd);
   // Restore().
   ~HostIo();
@@ -29,7 +29,6 @@ class HostIo {
 
   Display& display() { return *display_; }
   KeySource& keys() { return *keys_; }
-  bool keys_are_terminal() const { return keys_are_terminal_; }
 
   // The orderly end, after the display has finished: gives the terminal its
   // settings back (raw mode off, colours reset, cursor shown). Safe to call
@@ -40,7 +39,6 @@ class HostIo {
   std::unique_ptr<Display> display_;
   std::unique_ptr<KeySource> keys_;
   TerminalDisplay* terminal_display_ = nullptr;
-  bool keys_are_terminal_ = false;
 };
 
 }  // namespace quiv

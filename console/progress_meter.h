@@ -6,14 +6,20 @@
 #ifndef QUIVSORT_CONSOLE_PROGRESS_METER_H_
 #define QUIVSORT_CONSOLE_PROGRESS_METER_H_
 
+#include <cstdint>
+
 #include "console/console.h"
+#include "console/screen_layout.h"
 
 namespace quiv {
 
 inline constexpr int kMeterCells = 10;
+// The work a meter shows is cut into this many blocks, one a cell: the
+// loader and the rewrite update it after every block.
+inline constexpr std::int32_t kMeterBlocks = kMeterCells;
 inline constexpr int kMeterColumn = 43;
-inline constexpr int kEmptyMeterColour = 15;
-inline constexpr int kFilledMeterColour = 14;
+inline constexpr int kEmptyMeterColour = kWhite;
+inline constexpr int kFilledMeterColour = kYellow;
 inline constexpr char kEmptyCell = '\xF9';   // small bullet
 inline constexpr char kFilledCell = '\xFE';  // small square
 

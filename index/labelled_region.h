@@ -1,7 +1,8 @@
 // A region of the sort sorted on labels that stand for its keys. Keeps
 // identical: every exchange and bound-stack write that the steps
 // (partition_steps.h) make inside the region, in their order, the entries
-// as they leave them and entry 0 as the region's last exchange leaves it.
+// as they leave them and entry 0 as the region's last exchange leaves it
+// (which only the tests read, sort_driver.h says why).
 //
 // Where keys repeat, the steps go deep: a part whose pivot holds the largest
 // (or smallest) key of the part loses only a few entries per level, and the

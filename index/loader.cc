@@ -36,7 +36,6 @@ LoadResult LoadIndexTable(LoadProgress& progress, LoadedRecords& records, IndexT
       records.Read(record, record_text);
       if (key == IndexKey::kBandCode && progress.EscPressed()) {
         result.escaped = true;
-        result.next_record = static_cast<float>(record);
         return result;
       }
       if (records.EndOfFile() || EndsTheData(record_text)) {
@@ -55,7 +54,6 @@ LoadResult LoadIndexTable(LoadProgress& progress, LoadedRecords& records, IndexT
     progress.ShowLoaded(static_cast<float>(record) + 1, estimate);
   }
   progress.ShowLoaded(estimate + 1, estimate);
-  result.next_record = static_cast<float>(record);
   result.count = record - 2;
   return result;
 }

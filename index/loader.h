@@ -18,9 +18,8 @@ enum class IndexKey {
 };
 
 struct LoadResult {
-  int count = 0;          // entries 1 to count are filled
-  float next_record = 2;  // the record after the last one read
-  bool escaped = false;   // Esc was pressed (band-code load only)
+  int count = 0;         // entries 1 to count are filled
+  bool escaped = false;  // Esc was pressed (band-code load only)
 };
 
 // Loads `table` from the catalogue's records `records` with `key`, reading

@@ -54,7 +54,6 @@ TEST_F(LoaderTest, RecordTwentyOfTwentyIsLoadedWithAFullMeter) {
   EXPECT_EQ(estimate_, 21);
   EXPECT_EQ(step_, 2);
   EXPECT_EQ(result.count, 19);
-  EXPECT_EQ(result.next_record, 21);
   for (int entry = 1; entry <= 19; ++entry) {
     EXPECT_EQ(table_.RecordNumber(entry), entry + 1);
     EXPECT_EQ(KeyOf(entry), Text78("REC" + std::to_string(entry + 1)).substr(0, 12));

@@ -7,10 +7,10 @@
 // the pivot where the scans meet, and always sort the lower part before the
 // upper one, keeping the bounds of waiting parts on a bound stack instead of
 // recursing, with every exchange of two entries going through entry 0, the
-// scratch slot. The order of the entries, entry 0 and every bound-stack word
-// are exactly what those steps leave. It does not recurse, allocates
-// nothing, moves whole entries, reads only key bytes (where they lie) and
-// writes only entries 0 to count and the bound stack.
+// scratch slot. The order of the entries is exactly what those steps leave.
+// It does not recurse, allocates nothing, moves whole entries, reads only key
+// bytes (where they lie) and writes only entries 0 to count and the bound
+// stack.
 //
 // The steps themselves are partition_steps.h, the definition that the
 // faster rooms of the sort reproduce; sort_driver.h says which room takes
@@ -41,11 +41,11 @@ constexpr std::size_t BoundStackWords(std::uint16_t count) { return count; }
 //   count: the number of entries sorted.
 // Requires S >= 1, K >= 1, S + K - 1 <= E, count <= 32766, and for a count
 // of 2 or more a bound stack of at least BoundStackWords(count) words. A
-// count of 0 or 1 returns at once with nothing written. Otherwise, on
-// return, entry 0 holds a copy of the entry that the last exchange moved
-// first (it is untouched when nothing was exchanged) and words 1 and up of
-// the bound stack hold the levels' last values; entries past count are
-// untouched.
+// count of 0 or 1 returns at once with nothing written. Otherwise entries 1
+// to count are left in the steps' order and entries past count untouched.
+// Entry 0 and the bound stack are the sort's work areas: what they hold on
+// return is no part of the result, except where entry 0 shares bytes with
+// entry 1 (start_of_entry1 below E), which then hold what the steps leave.
 // Raises a RunTimeError, before anything is read or written, when the
 // parameters would take the sort outside its storage (a count above 32766,
 // a bound stack shorter than BoundStackWords(count), entries lying past the

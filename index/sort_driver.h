@@ -10,7 +10,10 @@
 //     kUnbalancedInARow times in a row: a region sorted on labels
 //     (labelled_region.h).
 // Keeps identical: the table, entry 0 and every bound-stack word, as the
-// steps leave them. Any other layout is sorted by the steps themselves.
+// steps leave them. No caller reads entry 0 or the stack afterwards; they
+// are kept so that the tests can hold every room to the steps exchange for
+// exchange, not only by the order that comes out. Any other layout is
+// sorted by the steps themselves.
 //
 // Why it pays: on a full table (partition_sort_bench), the steps alone,
 // byte by byte, take 402 us on random distinct names, 2.8 ms on ten names

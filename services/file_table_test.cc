@@ -402,6 +402,20 @@ TEST_F(FileTableTest, AFailedTextWriteClosesTheFile) {
   EXPECT_FALSE(files_.IsOpen(2));
   EXPECT_EQ(Bytes("LIST"), Text(100, 'x'));
   EXPECT_THROW(files_.WriteLine(2, "more"), RunTimeError);
+
+  // A write that takes no byte and gives no reason is a failure, not one
+  // to try again: a file that never takes one would hold the run forever.
+  files_.OpenTextFile(2, Name("LIST"));
+  files_.WriteLine(2, "one");
+  fs_.ShortWriteNth(FsCall::kWrite, 1, 0);
+  try {
+    files_.CloseFile(2);
+    ADD_FAILURE() << "a write that took nothing was tried again";
+  } catch (const RunTimeError& error) {
+    EXPECT_NE(std::string(error.what()).find("nothing was written"), std::string::npos)
+        << error.what();
+  }
+  EXPECT_FALSE(files_.IsOpen(2));
 }
 
 TEST_F(FileTableTest, CloseAllClosesEveryFileWhenOneFails) {

@@ -63,5 +63,32 @@ TEST(RunLockTest, ASecondRunOnTheSameCatalogueOrDirectoryIsHeldOff) {
   }
 }
 
+// A run that waited for the lock while another one put a new catalogue in
+// place of the file it opened sorts nothing, and says why.
+TEST(RunLockTest, ACatalogueReplacedBeforeTheLockIsRefused) {
+  struct BackHome {
+    std::filesystem::path home = std::filesystem::current_path();
+    ~BackHome() { std::filesystem::current_path(home); }
+  } back_home;
+  testing::ScratchDir dir;
+  std::filesystem::current_path(dir.path());
+  testing::WriteFile(dir / "cat", "the catalogue opened");
+  struct Opened {
+    int fd;
+    ~Opened() { ::close(fd); }
+  } opened{::open((dir / "cat").c_str(), O_RDONLY)};
+  testing::WriteFile(dir / "new", "the catalogue another run put in place");
+  std::filesystem::rename(dir / "new", dir / "cat");
+  PosixFileSystem posix;
+  try {
+    RunLock lock(posix, opened.fd, dir / "cat");
+    ADD_FAILURE() << "the lock was taken on a file that no longer has the name";
+  } catch (const RunTimeError& error) {
+    EXPECT_NE(std::string(error.what()).find("another run replaced it meanwhile"),
+              std::string::npos)
+        << error.what();
+  }
+}
+
 }  // namespace
 }  // namespace quiv

@@ -164,9 +164,13 @@ TEST(SharedDirectoryTest, WhatStoodAtVolmarkBakIsNeverWrittenThrough) {
     if (c.replaced) {
       EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
       EXPECT_EQ(ReadFile(dir / "volmark.dat"), Sorted());
-      EXPECT_TRUE(S_ISREG(backup.st_mode) && backup.st_nlink == 1)
-          << "volmark.bak is not a file of its own";
-      EXPECT_EQ(ReadFile(dir / "volmark.bak"), Original());
+      // Only a file of its own is read: what stood there (a FIFO) would hold
+      // the read until a writer came.
+      const bool own_file = S_ISREG(backup.st_mode) && backup.st_nlink == 1;
+      EXPECT_TRUE(own_file) << "volmark.bak is not a file of its own";
+      if (own_file) {
+        EXPECT_EQ(ReadFile(dir / "volmark.bak"), Original());
+      }
     } else {
       EXPECT_EQ(outcome.exit_code, 1);
       EXPECT_NE(outcome.err.find("volmark.bak"), std::string::npos) << outcome.err;

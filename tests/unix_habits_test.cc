@@ -248,6 +248,11 @@ TEST(UnixHabitsTest, TheCauseNamesTheFileAndWhatWasFound) {
        {"big.dat"},
        1,
        "big.dat: it holds more than 4500 data records, the most that the index table holds"},
+      {"more records than the listing holds",
+       MixedCatalogue(4501, 3, 1000, ""),
+       {"big.dat", kMarker},
+       1,
+       "big.dat: it holds more than 4500 data records, the most that the index table holds"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;

@@ -31,7 +31,9 @@ namespace {
 // The number text from the exact expansion: the single is m x 2^e with m
 // below 2^24, so it is m x 2^e digits when e >= 0 and m x 5^-e with the point
 // -e places from the right when e < 0. Its digits are then rounded half up to
-// 16 and to 7, trailing zeros dropped, and laid out in plain or exponent form.
+// 16 and to 7 as whole numbers, and laid out by the places of the first and
+// last digit kept: a way of its own to each step, so that the check shares
+// no code with the program's texts.
 namespace expansion {
 
 struct Decimal {
@@ -87,56 +89,59 @@ Decimal ExactDecimal(float magnitude) {
   return decimal;
 }
 
-void RoundHalfUp(Decimal& decimal, std::size_t keep) {
-  if (decimal.digits.size() <= keep) return;
-  const bool up = decimal.digits[keep] >= '5';
-  decimal.digits.resize(keep);
-  if (!up) return;
-  std::size_t i = keep;
-  while (i > 0) {
-    --i;
-    if (decimal.digits[i] != '9') {
-      ++decimal.digits[i];
-      return;
-    }
-    decimal.digits[i] = '0';
+// The exact expansion rounded half up to 16 significant digits and that
+// rounded half up to 7, in integer arithmetic: the 7 digits as a number from
+// 10^6 to 10^7 - 1, and the decimal exponent of the first of them.
+struct Rounded {
+  std::uint64_t digits = 0;
+  int exponent = 0;
+};
+
+Rounded SevenDigits(const Decimal& exact) {
+  constexpr std::uint64_t kSixteen = 10'000'000'000'000'000;  // 10^16
+  constexpr std::uint64_t kNine = 1'000'000'000;              // 10^9
+  constexpr std::uint64_t kSeven = 10'000'000;                // 10^7
+  Rounded rounded{0, exact.point - 1};
+  std::uint64_t first16 = 0;
+  for (std::size_t i = 0; i < 16; ++i) {
+    const int digit = i < exact.digits.size() ? exact.digits[i] - '0' : 0;
+    first16 = first16 * 10 + static_cast<std::uint64_t>(digit);
   }
-  decimal.digits = "1";
-  ++decimal.point;
+  if (exact.digits.size() > 16 && exact.digits[16] >= '5') ++first16;
+  if (first16 == kSixteen) {
+    first16 /= 10;
+    ++rounded.exponent;
+  }
+  rounded.digits = (first16 + kNine / 2) / kNine;
+  if (rounded.digits == kSeven) {
+    rounded.digits /= 10;
+    ++rounded.exponent;
+  }
+  return rounded;
 }
 
-void StripTrailingZeros(Decimal& decimal) {
-  const std::size_t last = decimal.digits.find_last_not_of('0');
-  decimal.digits.resize(last == std::string::npos ? 0 : last + 1);
-}
-
-std::string TwoDigitExponent(int exponent) {
-  std::string text = std::to_string(exponent);
-  if (text.size() < 2) text.insert(0, 1, '0');
-  return text;
-}
-
+// The text of a positive magnitude: its significant digits (trailing zeros
+// dropped) with the point placed, when the first digit stands at most six
+// places left of the point and the last at most seven right of it;
+// otherwise one digit, the point and the rest, and a signed exponent of at
+// least two digits.
 std::string DigitsOf(float magnitude) {
-  Decimal decimal = ExactDecimal(magnitude);
-  RoundHalfUp(decimal, 16);
-  RoundHalfUp(decimal, 7);
-  StripTrailingZeros(decimal);
-  const std::string& d = decimal.digits;
-  const int n = static_cast<int>(d.size());
-  const int p = decimal.point;
-  if (p <= 7 && n - p <= 7) {
-    if (p >= n) return d + std::string(static_cast<std::size_t>(p - n), '0');
-    if (p > 0) {
-      return d.substr(0, static_cast<std::size_t>(p)) + "." + d.substr(static_cast<std::size_t>(p));
+  Rounded rounded = SevenDigits(ExactDecimal(magnitude));
+  while (rounded.digits % 10 == 0) rounded.digits /= 10;
+  const std::string digits = std::to_string(rounded.digits);
+  const int first = rounded.exponent;
+  const int last = first - static_cast<int>(digits.size()) + 1;
+  if (first < 7 && last >= -7) {
+    if (last >= 0) return digits + std::string(static_cast<std::size_t>(last), '0');
+    if (first >= 0) {
+      const auto whole = static_cast<std::size_t>(first + 1);
+      return digits.substr(0, whole) + "." + digits.substr(whole);
     }
-    return "." + std::string(static_cast<std::size_t>(-p), '0') + d;
+    return "." + std::string(static_cast<std::size_t>(-first - 1), '0') + digits;
   }
-  std::string text = d.substr(0, 1);
-  if (n > 1) text += "." + d.substr(1);
-  const int exponent = p - 1;
-  text += exponent >= 0 ? "E+" : "E-";
-  text += TwoDigitExponent(exponent >= 0 ? exponent : -exponent);
-  return text;
+  char exponent[8];
+  std::snprintf(exponent, sizeof exponent, "E%+03d", first);
+  return digits.substr(0, 1) + (digits.size() > 1 ? "." + digits.substr(1) : "") + exponent;
 }
 
 std::string NumberText(float value) {

@@ -20,6 +20,7 @@
 
 #include "console/console.h"
 #include "console/host_io.h"
+#include "console/host_session.h"
 #include "console/write_fully.h"
 #include "services/run_time_error.h"
 
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
   }
   const int log_fd = log_path ? ::open(log_path, O_WRONLY | O_CREAT | O_APPEND, 0644) : -1;
 
+  quiv::InstallSignalHandling();
   quiv::HostIo host(STDIN_FILENO, STDOUT_FILENO);
   quiv::Console console(host.display(), host.keys());
   console.ClearScreen();
