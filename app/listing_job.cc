@@ -1,8 +1,13 @@
 #include "app/listing_job.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/load_and_sort.h"
 #include "catalog/record_fields.h"
@@ -51,9 +56,17 @@ void ShowListingNotice(Console& console) {
   console.PrintLine(rule);
 }
 
-// Whether the band code of `record_text` lies in `band`.
-bool IsInBand(const Text& record_text, const Band& band) {
-  const float code_value = ToSingle(NumericValue(FieldOf(record_text, kBandCodeField)));
+// The value, as a single, of the band code whose index key is `key`: the
+// code's bytes filled up with blanks, which change no number's value, so
+// that the key reads as the code of the record it was taken from.
+float BandCodeValue(std::span<const std::uint8_t, IndexTable::kKeyLength> key) {
+  const std::string_view code(reinterpret_cast<const char*>(key.data()),
+                              static_cast<std::size_t>(kBandCodeField.width));
+  return ToSingle(NumericValue(code));
+}
+
+// Whether a band code of `code_value` lies in `band`.
+bool IsInBand(float code_value, const Band& band) {
   return code_value > band.above && code_value < band.below;
 }
 
@@ -84,20 +97,24 @@ Ending RunListing(Console& console, FileTable& files, const AcceptedCatalogue& c
   // Every group passes over the whole table; a group after the first is
   // only looked for in a table large enough to hold codes of its width
   // (more entries than the bound below the group's codes).
-  // One record text for the whole listing: reading a record reuses its
-  // storage. The lines gather in the file table and go out in a few large
-  // writes; the finish step writes out the rest, also after Esc.
-  Text record_text;
+  // A record's band code is read from its key in the table, which lies in
+  // the order of the passes, in the first group's pass, and its value kept
+  // for the later ones: any error in reading it comes in the first pass. A
+  // record is read only to be listed, as a view of the loaded bytes, copied
+  // only into the listing and onto the screen. The lines gather in the file
+  // table and go out in a few large writes; the finish step writes out the
+  // rest, also after Esc.
+  std::vector<float> code_values(static_cast<std::size_t>(count) + 1);
   for (int group = 0; group < 3; ++group) {
     for (int position = 1; position <= count; ++position) {
       if (console.ReadKey() == keys::kEsc) return Ending::kFinished;
-      const std::int16_t record = table.RecordNumber(static_cast<std::size_t>(position));
-      if (record != 0) {
-        records.Read(record, record_text);
-      } else {
-        record_text.clear();
-      }
-      if (IsInBand(record_text, kBands[group])) {
+      const auto entry = static_cast<std::size_t>(position);
+      float& code_value = code_values[entry];
+      if (group == 0) code_value = BandCodeValue(std::as_const(table).Key(entry));
+      if (IsInBand(code_value, kBands[group])) {
+        const std::int16_t record = table.RecordNumber(entry);
+        const std::string_view record_text =
+            record != 0 ? records.Read(record) : std::string_view();
         files.WriteLine(kListingFile, record_text);
         console.MoveCursor(kListedRecordRow, 1);
         console.Print(record_text);

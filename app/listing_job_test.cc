@@ -88,6 +88,23 @@ TEST_F(ListingJobTest, EqualCodesComeOutInTheSortsOrder) {
   EXPECT_EQ(Listed(Listing()), (std::vector<std::string>{"R2", "R4", "R7", "R6"}));
 }
 
+// A band code is read from the index key, which fills it up with blanks: a
+// record whose text ends inside the code, or holds a NUL or a number that
+// blanks could change, falls into the band its own bytes give.
+TEST_F(ListingJobTest, CodesCutShortOrOddReadAsTheirBytes) {
+  const std::string with_nul{'2', '\0', '9'};  // reads as 2
+  std::vector<std::string> records = WithCodes({"4", "4", "4", "4", "1e", with_nul, "&H3", "8"});
+  records[1] = records[1].substr(0, 24);  // the code is "4" alone
+  records[2] = records[2].substr(0, 23);  // no code at all: 0, in no band
+  records[3] = records[3].substr(0, 25);  // "4 " of the padded "4  "
+  ASSERT_EQ(List(records), 0);
+  // Key order: "&H3" (26h first), "1e", "2" 00h "9", the three fours, "8";
+  // the text without a code sorts first with a key of blanks and is left
+  // out.
+  EXPECT_EQ(Listed(Listing()),
+            (std::vector<std::string>{"R8", "R6", "R7", "R2", "R4", "R5", "R9"}));
+}
+
 TEST_F(ListingJobTest, ListingHoldsEachRecordTextAsStoredWithCrLf) {
   std::vector<std::string> records = WithCodes(std::vector<std::string>(9, "abc"));
   records[3] = "SHORT";  // too short for a band code

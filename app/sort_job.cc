@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -93,7 +94,7 @@ SortNames ResolveSortNames(FileSystem& file_system, const std::string& catalogue
 // changed in between.
 AcceptedCatalogue JudgedFromLoaded(const AcceptedCatalogue& checked, LoadedCatalogue& loaded) {
   AcceptedCatalogue catalogue = checked;
-  loaded.records.Read(1, catalogue.header_text);
+  catalogue.header_text = Text(loaded.records.Read(1));
   const std::size_t length = loaded.snapshot.bytes().size();
   const Judgement shown{Acceptance::kAccepted, checked.record_estimate, checked.step};
   if (length > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) ||
@@ -154,7 +155,7 @@ ReplacementOptions NewCatalogueOptions(const struct stat& catalogue_info) {
   return options;
 }
 
-void ReportDeleted(Console& console, const Text& record_text, float deleted) {
+void ReportDeleted(Console& console, std::string_view record_text, float deleted) {
   console.MoveCursor(kDeletedRecordRow, 1);
   console.PrintLine("Record flagged/deleted from Library:");
   console.PrintLine(record_text);
@@ -180,10 +181,12 @@ Rewritten RewriteSorted(Console& console, const IndexTable& table, int count,
   std::int32_t position = 1;
   const std::int32_t step = IntegerQuotient(ToInt32(static_cast<float>(count)), kMeterBlocks);
   std::int32_t in_block = 0;
-  Text record_text;
+  // A record's text is a view of the loaded bytes, copied only into the
+  // image.
+  std::string_view record_text;
   for (int entry = 1; entry <= count; ++entry) {
     const std::int16_t record = table.RecordNumber(static_cast<std::size_t>(entry));
-    if (record != 0) records.Read(record, record_text);
+    if (record != 0) record_text = records.Read(record);
     if (HasDeleteMark(record_text)) {
       deleted += 1;
       ReportDeleted(console, record_text, deleted);

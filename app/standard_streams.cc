@@ -1,6 +1,5 @@
 #include "app/standard_streams.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -55,21 +54,6 @@ void WriteRunReport(int fd, const Program& program, int screen_error) {
   } else {
     WriteCauseLine(fd, "standard output: cannot write the screen", screen_error);
   }
-}
-
-bool OpenClosedStandardDescriptors(bool& output_was_closed) {
-  output_was_closed = false;
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    if (fd == STDOUT_FILENO) output_was_closed = true;
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null < 0) return false;
-    if (null != fd) {  // a lower one was closed too; open() takes the lowest
-      if (::dup2(null, fd) != fd) return false;
-      ::close(null);
-    }
-  }
-  return true;
 }
 
 int PrintText(std::string_view text, bool output_was_closed, const char* what) {

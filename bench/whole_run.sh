@@ -12,8 +12,9 @@
 #   - a catalogue of 4500 equal names beside one of 4500 distinct names;
 #   - with QUIV_BASELINE=/path/to/an/older/quivsort, the run beside that
 #     build's run of the same catalogue;
-# then a user's cp + GNU sort + sync of the same data, and the run's system
-# calls counted with strace.
+# then a user's cp + GNU sort + sync of the same data, each job's
+# instructions beside its bare program's (callgrind, or perf where valgrind
+# is missing), and the run's system calls counted with strace.
 #
 #   bash bench/whole_run.sh [ROUNDS]
 set -euo pipefail
@@ -80,6 +81,52 @@ chmod +x "$work/by_hand.sh"
 echo "the sort run beside cp + GNU sort + sync:"
 "$side" "$rounds" "$work/sample.dat" "$work/run" \
   "cp + sort + sync=$work/by_hand.sh" "sort run=$quivsort volmark.dat"
+
+# The instructions of one run of a command in the work directory, on a
+# fresh copy of the catalogue, with standard input from INPUT:
+#   instructions INPUT COMMAND...
+# Callgrind counts every instruction of the process, the same on every
+# run; perf counts those of user space, which drift by a few hundred.
+instructions() {
+  local input="$1"
+  shift
+  cp "$work/sample.dat" "$work/run/VOLMARK.DAT"
+  rm -f "$work/run/LIST.TXT"
+  if command -v valgrind >/dev/null; then
+    (cd "$work/run" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" \
+      <"$input" 2>&1 >/dev/null | sed -n 's/.*Collected : //p')
+  else
+    (cd "$work/run" && perf stat -x, -e instructions:u "$@" <"$input" 2>&1 >/dev/null |
+      sed -n 's/^\([0-9]*\),.*instructions.*/\1/p')
+  fi
+}
+# Instructions as millions, with two decimals.
+millions() { awk -v n="$1" 'BEGIN { printf "%6.2f M", n / 1e6 }'; }
+
+# Whether perf counts instructions here (a virtual machine often has no
+# counters: perf then prints "<not supported>").
+perf_counts() {
+  command -v perf >/dev/null &&
+    perf stat -x, -e instructions:u true 2>&1 >/dev/null | grep -q '^[0-9][0-9]*,'
+}
+
+if command -v valgrind >/dev/null || perf_counts; then
+  echo "instructions of one run beside the bare program's:"
+  sort_run="$(instructions /dev/null "$quivsort" volmark.dat)"
+  sort_bare="$(instructions /dev/null "$build/bench/sort_limit" "$work/run/VOLMARK.DAT")"
+  listing_run="$(instructions "$work/answer.txt" "$quivsort" volmark.dat "$marker")"
+  listing_bare="$(instructions /dev/null "$build/bench/listing_limit" "$work/run/VOLMARK.DAT" \
+    "$work/run/LIST.TXT")"
+  echo "  sort run     $(millions "$sort_run")   sort limit     $(millions "$sort_bare")"
+  echo "  listing run  $(millions "$listing_run")   listing limit  $(millions "$listing_bare")"
+  if [ -n "${QUIV_BASELINE:-}" ]; then
+    echo "  baseline sort run     $(millions "$(instructions /dev/null "$QUIV_BASELINE" volmark.dat)")"
+    echo "  baseline listing run  $(millions "$(instructions "$work/answer.txt" "$QUIV_BASELINE" \
+      volmark.dat "$marker")")"
+  fi
+else
+  echo "instructions not counted: neither valgrind nor perf with an instruction counter is there"
+fi
 
 if command -v strace >/dev/null; then
   cp "$work/sample.dat" "$work/run/VOLMARK.DAT"

@@ -8,10 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <string_view>
-
-#include "services/text.h"
 
 namespace quiv {
 
@@ -23,13 +21,21 @@ class CatalogueImage {
   // Puts `text` as record `record` (1 or more; record 1 is the control
   // header), over what an earlier put left at that slot's start. Raises a
   // RunTimeError, changing nothing, for a text longer than a slot holds.
-  void Put(std::int32_t record, const Text& text);
+  void Put(std::int32_t record, std::string_view text);
 
   // The image's bytes; valid until the next Put.
-  std::string_view bytes() const { return bytes_; }
+  std::string_view bytes() const { return {bytes_.get(), size_}; }
 
  private:
-  std::string bytes_;
+  // Room for `capacity` bytes, keeping those of the image.
+  void Grow(std::size_t capacity);
+
+  // The image is the first size_ bytes; the rest are left uninitialised
+  // (filling them costs as much as the whole rewrite) and become the gap
+  // before a slot, 00h, only when a later slot is written.
+  std::unique_ptr<char[]> bytes_;
+  std::size_t capacity_;
+  std::size_t size_ = 0;
 };
 
 }  // namespace quiv

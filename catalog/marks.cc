@@ -2,10 +2,14 @@
 
 namespace quiv {
 
-bool HasControlMark(const Text& text) { return Find(text, kControlMark) != 0; }
+bool HasControlMark(std::string_view text) {
+  return text.find(kControlMark) != std::string_view::npos;
+}
 
-bool HasDeleteMark(const Text& text) { return Find(text, kDeleteMark) != 0; }
+bool HasDeleteMark(std::string_view text) {
+  return text.find(kDeleteMark) != std::string_view::npos;
+}
 
-bool EndsTheData(const Text& text) { return !text.empty() && text.front() == kBlank; }
+bool EndsTheData(std::string_view text) { return !text.empty() && text.front() == kBlank; }
 
 }  // namespace quiv

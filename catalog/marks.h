@@ -5,6 +5,8 @@
 #ifndef QUIVSORT_CATALOG_MARKS_H_
 #define QUIVSORT_CATALOG_MARKS_H_
 
+#include <string_view>
+
 #include "services/text.h"
 
 namespace quiv {
@@ -15,14 +17,14 @@ inline constexpr char kControlMark[] = "\xB0\xB0\xB0";
 inline constexpr char kDeleteMark[] = "\xB1\xB1\xB1";
 
 // True when the control mark stands anywhere in `text`.
-bool HasControlMark(const Text& text);
+bool HasControlMark(std::string_view text);
 
 // True when the delete mark stands anywhere in `text`.
-bool HasDeleteMark(const Text& text);
+bool HasDeleteMark(std::string_view text);
 
 // True when the first byte of `text` is a blank (20h): this record and all
 // after it are not catalogue data. An empty text does not end the data.
-bool EndsTheData(const Text& text);
+bool EndsTheData(std::string_view text);
 
 }  // namespace quiv
 

@@ -5,7 +5,9 @@
 #ifndef QUIVSORT_CATALOG_RECORD_FIELDS_H_
 #define QUIVSORT_CATALOG_RECORD_FIELDS_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "services/text.h"
 
@@ -17,10 +19,12 @@ struct RecordField {
   std::int16_t width;
 };
 
-// The bytes of `field` in `record_text`: fewer, or none, where the text ends
-// inside it or before it. Never raises.
-inline Text FieldOf(const Text& record_text, RecordField field) {
-  return MiddlePart(record_text, field.start, field.width);
+// The bytes of `field` in `record_text` (a view of them): fewer, or none,
+// where the text ends inside it or before it. Never raises.
+constexpr std::string_view FieldOf(std::string_view record_text, RecordField field) {
+  const auto from = static_cast<std::size_t>(field.start - 1);
+  if (from >= record_text.size()) return {};
+  return record_text.substr(from, static_cast<std::size_t>(field.width));
 }
 
 // An entry's fields.

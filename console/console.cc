@@ -2,11 +2,6 @@
 
 namespace quiv {
 
-void Console::Changed() {
-  if (int bells = screen_.TakeBells(); bells > 0) display_.Bell(bells);
-  display_.Changed(screen_);
-}
-
 void Console::ClearScreen() {
   screen_.Clear();
   Changed();
@@ -17,17 +12,7 @@ void Console::SetColour(int foreground) {
   Changed();
 }
 
-void Console::MoveCursor(int row, int column) {
-  screen_.MoveCursor(row, column);
-  Changed();
-}
-
-void Console::Print(const Text& item) {
-  screen_.Print(item);
-  Changed();
-}
-
-void Console::PrintLine(const Text& item) {
+void Console::PrintLine(std::string_view item) {
   screen_.PrintLine(item);
   Changed();
 }

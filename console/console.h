@@ -4,6 +4,8 @@
 #ifndef QUIVSORT_CONSOLE_CONSOLE_H_
 #define QUIVSORT_CONSOLE_CONSOLE_H_
 
+#include <string_view>
+
 #include "console/display.h"
 #include "console/key.h"
 #include "console/key_source.h"
@@ -23,11 +25,18 @@ class Console {
   void ClearScreen();
   void SetColour(int foreground);
   // Raises a RunTimeError for a row outside 1-25 or a column outside 1-80.
-  void MoveCursor(int row, int column);
+  // This and Print are inline: the listing does both for every record.
+  void MoveCursor(int row, int column) {
+    screen_.MoveCursor(row, column);
+    Changed();
+  }
   // Prints `item` by the screen's printing rules; PrintLine ends the line
   // after it.
-  void Print(const Text& item);
-  void PrintLine(const Text& item);
+  void Print(std::string_view item) {
+    screen_.Print(item);
+    Changed();
+  }
+  void PrintLine(std::string_view item);
   void Bell();
 
   // Read key: never waits. Takes the oldest waiting key, or gives no key
@@ -50,7 +59,10 @@ class Console {
   void Finish();
 
  private:
-  void Changed();
+  void Changed() {
+    if (const int bells = screen_.TakeBells(); bells > 0) display_.Bell(bells);
+    display_.Changed(screen_);
+  }
 
   Screen screen_;
   Display& display_;

@@ -18,7 +18,7 @@ class ProgressMeterTest : public testing::Test {
  protected:
   ProgressMeterTest() : console_(backend_, backend_) { console_.ClearScreen(); }
 
-  const Cell& At(int row, int column) const { return console_.screen().At(row, column); }
+  Cell At(int row, int column) const { return console_.screen().At(row, column); }
 
   // The number of filled cells from column 43 on row `row`, stopping at the
   // first cell that is not filled.

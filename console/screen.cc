@@ -1,6 +1,11 @@
 #include "console/screen.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <cstring>
 
 #include "services/run_time_error.h"
 
@@ -38,27 +43,68 @@ bool IsControlCode(std::uint8_t byte) {
 // Tab stops stand every eight columns.
 constexpr int kTabWidth = 8;
 
+// Whether a byte of the block of kBlockBytes at `bytes` lies below
+// kControlCodeRange, where all the control codes lie: most texts have none,
+// and a block is looked at in a few instructions.
+#ifdef __SSE2__
+constexpr std::size_t kBlockBytes = 16;
+bool AnyLowByte(const char* bytes) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i highest_low = _mm_set1_epi8(kControlCodeRange - 1);
+  // A byte is low exactly where the smaller of it and 1Fh is itself.
+  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, highest_low), block);
+  return _mm_movemask_epi8(low) != 0;
+}
+#else
+constexpr std::size_t kBlockBytes = sizeof(std::uint64_t);
+bool AnyLowByte(const char* bytes) {
+  constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  // A high bit where a byte lies below kControlCodeRange (at least at the
+  // first such byte).
+  return ((word - kEachByte * kControlCodeRange) & ~word & kHighBits) != 0;
+}
+#endif
+
+// The number of leading bytes of the `count` at `bytes` that are no control
+// code: glyphs. Taken a block at a time while no byte is low.
+std::size_t GlyphRun(const char* bytes, std::size_t count) {
+  std::size_t run = 0;
+  while (run + kBlockBytes <= count && !AnyLowByte(bytes + run)) run += kBlockBytes;
+  // The last bytes of a run of blocks without one, as a last block that
+  // overlaps the one before.
+  if (run >= kBlockBytes && run < count && run + kBlockBytes > count &&
+      !AnyLowByte(bytes + count - kBlockBytes)) {
+    return count;
+  }
+  while (run < count && !IsControlCode(static_cast<std::uint8_t>(bytes[run]))) ++run;
+  return run;
+}
+
 }  // namespace
 
-Screen::Screen() { cells_.fill(BlankCell()); }
+Screen::Screen() { BlankCells(0, kCells); }
 
 void Screen::Clear() {
-  cells_.fill(BlankCell());
+  BlankCells(0, kCells);
   row_ = 1;
   column_ = 1;
 }
 
 void Screen::SetColour(int foreground) { foreground_ = foreground & 15; }
 
-void Screen::MoveCursor(int row, int column) {
-  if (row < 1 || row > kRows || column < 1 || column > kColumns) {
-    Fail("cursor position out of range");
-  }
-  row_ = row;
-  column_ = column;
-}
+void Screen::FailOutOfRange() { Fail("cursor position out of range"); }
 
-void Screen::Print(const Text& item) {
+void Screen::Print(std::string_view item) {
+  // As good as every item: glyphs alone that fit the rest of the row, which
+  // the rules below write as one run.
+  if (column_ <= kColumns && item.size() <= static_cast<std::size_t>(kColumns + 1 - column_) &&
+      GlyphRun(item.data(), item.size()) == item.size()) {
+    if (!item.empty()) PutGlyphs(item.data(), item.size());
+    return;
+  }
   const int left = kColumns + 1 - column_;
   if (static_cast<long>(item.size()) > left && column_ != 1) LineEnd();
   const std::size_t size = item.size();
@@ -73,28 +119,23 @@ void Screen::Print(const Text& item) {
     // The glyphs up to the next control code or the end of the row, each
     // cell written as PutGlyph writes it.
     if (column_ > kColumns) LineEnd();
-    const Cell written = BlankCell();
-    Cell* cell = &cells_[Index(row_, column_)];
     const std::size_t room = static_cast<std::size_t>(kColumns + 1 - column_);
-    const std::size_t first = next;
-    while (next < size && next - first < room) {
-      const auto glyph = static_cast<std::uint8_t>(item[next]);
-      if (IsControlCode(glyph)) break;
-      *cell = written;
-      cell->byte = glyph;
-      ++cell;
-      ++next;
-    }
-    column_ += static_cast<int>(next - first);
+    const std::size_t run = GlyphRun(item.data() + next, std::min(room, size - next));
+    PutGlyphs(item.data() + next, run);
+    next += run;
   }
 }
 
 void Screen::PutGlyph(std::uint8_t byte) {
   if (column_ > kColumns) LineEnd();
-  Cell& cell = cells_[Index(row_, column_)];
-  cell = BlankCell();
-  cell.byte = byte;
-  ++column_;
+  PutGlyphs(reinterpret_cast<const char*>(&byte), 1);
+}
+
+void Screen::PutGlyphs(const char* glyphs, std::size_t count) {
+  const std::size_t at = Index(row_, column_);
+  std::memcpy(bytes_.data() + at, glyphs, count);
+  std::memset(foregrounds_.data() + at, foreground_, count);
+  column_ += static_cast<int>(count);
 }
 
 void Screen::Control(std::uint8_t byte) {
@@ -158,15 +199,17 @@ void Screen::LineEnd() {
 }
 
 void Screen::ScrollTextArea() {
-  std::copy(cells_.begin() + kColumns, cells_.begin() + kTextAreaRows * kColumns, cells_.begin());
-  std::fill(cells_.begin() + (kTextAreaRows - 1) * kColumns,
-            cells_.begin() + kTextAreaRows * kColumns, BlankCell());
+  constexpr std::size_t kRow = kColumns;
+  constexpr std::size_t kMoved = (kTextAreaRows - 1) * kRow;
+  for (std::uint8_t* plane : {bytes_.data(), foregrounds_.data()}) {
+    std::memmove(plane, plane + kRow, kMoved);
+  }
+  BlankCells(kMoved, kRow);
 }
 
-int Screen::TakeBells() {
-  int bells = bells_;
-  bells_ = 0;
-  return bells;
+void Screen::BlankCells(std::size_t from, std::size_t count) {
+  std::memset(bytes_.data() + from, kBlank, count);
+  std::memset(foregrounds_.data() + from, foreground_, count);
 }
 
 }  // namespace quiv

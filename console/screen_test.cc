@@ -203,6 +203,39 @@ TEST(ScreenControlCodes, InactiveLowBytesAreGlyphs) {
   EXPECT_EQ(screen.column(), 5);
 }
 
+// Glyphs are taken eight bytes at a time: a control code or an inactive low
+// byte at any place of a word, and a last word cut short, still act as they
+// do one byte at a time.
+TEST(ScreenControlCodes, CodesAtEveryPlaceOfALongItem) {
+  for (std::size_t at = 0; at < 19; ++at) {
+    for (const char code : {'\r', '\x1b', '\x7f', '\xff'}) {
+      Text item = "abcdefghijklmnopqrs";
+      item[at] = code;
+      Screen screen;
+      screen.SetColour(14);
+      screen.Print(item);
+      SCOPED_TRACE(testing::Message() << "code " << int{code} << " at " << at);
+      if (code == '\r') {
+        EXPECT_EQ(RowTrimmed(screen, 1), item.substr(0, at));
+        EXPECT_EQ(RowTrimmed(screen, 2), item.substr(at + 1));
+        EXPECT_EQ(screen.column(), static_cast<int>(item.size() - at));
+      } else {
+        EXPECT_EQ(RowTrimmed(screen, 1), item);
+        EXPECT_EQ(screen.column(), static_cast<int>(item.size()) + 1);
+      }
+      // Every cell that got a glyph, and only those, has the colour.
+      const bool line_end = code == '\r';
+      for (int column = 1; column <= 20; ++column) {
+        const int row1 = line_end ? static_cast<int>(at) : static_cast<int>(item.size());
+        const int row2 = line_end ? static_cast<int>(item.size() - at - 1) : 0;
+        EXPECT_EQ(screen.At(1, column).foreground, column <= row1 ? 14 : 7);
+        EXPECT_EQ(screen.At(2, column).foreground, column <= row2 ? 14 : 7);
+        EXPECT_EQ(screen.At(1, column).background, 0);
+      }
+    }
+  }
+}
+
 TEST(ScreenMoveCursor, RangeIsCheckedAndCursorKept) {
   Screen screen;
   screen.MoveCursor(25, 80);

@@ -1,7 +1,10 @@
 #include "index/loader.h"
 
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "catalog/marks.h"
 #include "catalog/record_fields.h"
@@ -13,12 +16,23 @@ namespace quiv {
 
 namespace {
 
-// The key of either kind fills the name key's length: the band code is
-// padded with blanks.
-Text KeyOf(const Text& record_text, IndexKey key) {
-  if (key == IndexKey::kName) return FieldOf(record_text, kNameKeyField);
-  return Join(FieldOf(record_text, kBandCodeField),
-              BlankRun(kNameKeyField.width - kBandCodeField.width));
+// The field that makes the key of either kind; the key is filled up with
+// blanks to the name key's length.
+std::string_view KeyOf(std::string_view record_text, IndexKey key) {
+  return FieldOf(record_text, key == IndexKey::kName ? kNameKeyField : kBandCodeField);
+}
+
+// Sets `key` to `field`, filled up with blanks, as FixedFieldCopy does: a
+// field as long as the key (the name of every record but a short one) is
+// one copy of fixed length, a shorter one (a band code) a fill of fixed
+// length and its few bytes.
+void SetKey(std::span<std::uint8_t, IndexTable::kKeyLength> key, std::string_view field) {
+  if (field.size() >= key.size()) {
+    std::memcpy(key.data(), field.data(), key.size());
+    return;
+  }
+  std::memset(key.data(), kBlank, key.size());
+  for (std::size_t at = 0; at < field.size(); ++at) key[at] = static_cast<std::uint8_t>(field[at]);
 }
 
 }  // namespace
@@ -29,11 +43,10 @@ LoadResult LoadIndexTable(LoadProgress& progress, LoadedRecords& records, IndexT
   // The record to read next (at most 4502); the meter is drawn from it as a
   // single, which holds it exactly.
   std::int32_t record = 2;
-  Text record_text;  // one text for every record read
   bool stopped = false;
   while (!stopped) {
     for (float in_block = 0; in_block < step; in_block += 1) {
-      records.Read(record, record_text);
+      const std::string_view record_text = records.Read(record);
       if (key == IndexKey::kBandCode && progress.EscPressed()) {
         result.escaped = true;
         return result;
@@ -48,7 +61,7 @@ LoadResult LoadIndexTable(LoadProgress& progress, LoadedRecords& records, IndexT
              " data records, the most that the index table holds");
       }
       table.SetRecordNumber(static_cast<std::size_t>(entry), static_cast<std::int16_t>(record));
-      FixedFieldCopy(KeyOf(record_text, key), table.Key(static_cast<std::size_t>(entry)));
+      SetKey(table.Key(static_cast<std::size_t>(entry)), KeyOf(record_text, key));
       record += 1;
     }
     progress.ShowLoaded(static_cast<float>(record) + 1, estimate);

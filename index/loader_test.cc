@@ -93,6 +93,16 @@ TEST_F(LoaderTest, DataEndsMidwayAndEmptyRecordsAreData) {
   EXPECT_EQ(table_.RecordNumber(4), 0);
 }
 
+TEST_F(LoaderTest, NameKeysAreTheFirstTwelveBytesFilledUpWithBlanks) {
+  std::vector<std::string> records{MarkedHeader(), "AB", std::string(11, 'K'),
+                                   Text78("LONGER NAME!?")};
+  for (int i = 5; i <= 11; ++i) records.push_back(Text78("R"));
+  ASSERT_EQ(Load(CatalogueBytes(records), IndexKey::kName).count, 10);
+  EXPECT_EQ(KeyOf(1), "AB" + std::string(10, ' '));
+  EXPECT_EQ(KeyOf(2), std::string(11, 'K') + " ");
+  EXPECT_EQ(KeyOf(3), "LONGER NAME!");
+}
+
 TEST_F(LoaderTest, ARecordCutByTheEndOfTheFileIsNotStored) {
   std::vector<std::string> records{MarkedHeader()};
   for (int i = 2; i <= 11; ++i) records.push_back(Text78("R" + std::to_string(i)));

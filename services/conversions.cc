@@ -47,13 +47,9 @@ std::int32_t ToInt32(long double value) {
   return Int32Within(value, "a value lies outside the 32-bit integer range");
 }
 
-float ToSingle(long double value) {
+void FailToSingle(long double value) {
   if (std::isnan(value)) Fail("an invalid value was to be stored as a single");
-  // Beyond the single range is a magnitude that rounds to infinity: from
-  // halfway between the largest single and 2^128 upwards.
-  const long double limit = std::ldexp(1.0L, 128) - std::ldexp(1.0L, 103);
-  if (std::fabs(value) >= limit) Fail("a value is too large for a single");
-  return static_cast<float>(value);  // one rounding, to nearest, ties to even
+  Fail("a value is too large for a single");
 }
 
 long double Floor(long double value) { return std::floor(value); }

@@ -13,8 +13,21 @@ namespace quiv {
 std::int32_t ToInt32(long double value);
 
 // The value stored into a single (nearest, ties to even); raises for a
-// magnitude beyond the single range.
-float ToSingle(long double value);
+// magnitude beyond the single range and for a value that is no number.
+// Inline, as the listing takes one for every record.
+// Beyond the single range is a magnitude that rounds to infinity: from
+// halfway between the largest single and 2^128 upwards.
+inline constexpr long double kBeyondSingle = 0x1.ffffffp+127L;  // 2^128 - 2^103
+
+// Raises the error of a value that a single cannot hold (beyond its range
+// or no number).
+[[noreturn]] void FailToSingle(long double value);
+
+inline float ToSingle(long double value) {
+  // A NaN fails the comparison too.
+  if (!(value > -kBeyondSingle && value < kBeyondSingle)) FailToSingle(value);
+  return static_cast<float>(value);  // one rounding, to nearest, ties to even
+}
 
 // The largest whole number not above `value`.
 long double Floor(long double value);

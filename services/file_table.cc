@@ -326,11 +326,14 @@ void FileTable::OpenTextFile(int number, const Text& name) {
   Slot(number) = std::move(file);
 }
 
-void FileTable::WriteLine(int number, const Text& text) {
+void FileTable::WriteLine(int number, std::string_view text) {
   OpenFile& file = Get(number);
   if (file.kind != OpenFile::Kind::kText) Fail(file.name, "is not open as a text file");
-  file.pending += text;
-  file.pending += "\r\n";
+  // The block and the longest line fit without the text ever moving.
+  if (file.pending.capacity() < kTextOutputBlock) file.pending.reserve(2 * kTextOutputBlock);
+  file.pending.append(text);
+  file.pending.push_back('\r');
+  file.pending.push_back('\n');
   while (file.pending.size() >= kTextOutputBlock) WriteOut(number, kTextOutputBlock);
 }
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "services/file_system.h"
 #include "services/text.h"
@@ -104,7 +105,7 @@ class FileTable {
   // Appends `text` and CR LF to text output file `number`; each full block
   // of kTextOutputBlock bytes gathered is written out. Raises for a number not open as a
   // text output file, and for a failed write (the file is then closed).
-  void WriteLine(int number, const Text& text);
+  void WriteLine(int number, std::string_view text);
 
   // Writes out pending output and flushes file `number` to disk (fsync).
   void Sync(int number);

@@ -8,16 +8,17 @@ namespace quiv {
 LoadedRecords::LoadedRecords(std::string_view bytes, std::size_t slot_length)
     : bytes_(bytes), slot_length_(slot_length) {}
 
-void LoadedRecords::Read(std::int32_t record, Text& text) {
+std::string_view LoadedRecords::ReadCutShort(std::int32_t record) {
   if (record < 1) Fail("there is no record " + std::to_string(record));
-  const SlotReading reading =
-      ReadRecordSlot(HeldSlot(bytes_, record, slot_length_), slot_length_, text);
+  const std::string_view held = HeldSlot(bytes_, record, slot_length_);
+  const SlotReading reading = ReadRecordSlot(held, slot_length_, cut_short_);
   if (!reading.fits) {
     Fail("record " + std::to_string(record) + "'s length word is " +
          std::to_string(reading.length) + ", where a record holds at most " +
          std::to_string(slot_length_ - kLengthWordSize) + " bytes");
   }
   end_of_file_ = reading.past_end;
+  return cut_short_;
 }
 
 }  // namespace quiv

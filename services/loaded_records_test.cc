@@ -44,14 +44,11 @@ TEST(LoadedRecordsTest, EveryRecordReadsAsFromTheFile) {
         from_file = table.ReadRecord(1, record);
       } catch (const RunTimeError&) {
       }
-      Text from_bytes = "kept";
       if (!from_file) {
-        EXPECT_THROW(loaded.Read(record, from_bytes), RunTimeError);
-        EXPECT_EQ(from_bytes, "kept");
+        EXPECT_THROW(loaded.Read(record), RunTimeError);
         continue;
       }
-      loaded.Read(record, from_bytes);
-      EXPECT_EQ(from_bytes, *from_file);
+      EXPECT_EQ(loaded.Read(record), *from_file);
       EXPECT_EQ(loaded.EndOfFile(), table.EndOfFile(1));
     }
   }
@@ -59,9 +56,7 @@ TEST(LoadedRecordsTest, EveryRecordReadsAsFromTheFile) {
 
 TEST(LoadedRecordsTest, ARecordBelowOneRaises) {
   LoadedRecords loaded(Slot("A"), 80);
-  Text text = "kept";
-  EXPECT_THROW(loaded.Read(0, text), RunTimeError);
-  EXPECT_EQ(text, "kept");
+  EXPECT_THROW(loaded.Read(0), RunTimeError);
 }
 
 }  // namespace

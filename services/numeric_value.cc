@@ -21,6 +21,8 @@ constexpr char kBeyondDouble[] = "a number read from a record is too large for a
 
 constexpr std::size_t kMaxNumberCharacters = 255;
 constexpr int kMaxSignificantDigits = 18;
+// Any whole number of up to 15 digits is held exactly by a double.
+constexpr std::size_t kExactDigits = 15;
 // Exponents are kept within this bound while they are read; anything
 // beyond it is far outside the double range either way.
 constexpr long kExponentBound = 100000000;
@@ -197,6 +199,20 @@ double ReadBased(std::string_view s, std::size_t i) {
 // 18 digits (an amount field, as good as always), which read as those
 // digits; otherwise nothing.
 std::optional<double> PlainDigitsValue(std::string_view s) {
+  if (s.size() <= kExactDigits) {
+    // Too few characters for more digits than count or than a double holds
+    // exactly: an amount field or a band code.
+    std::uint64_t value = 0;
+    for (const char c : s) {
+      const auto digit = static_cast<unsigned char>(c - '0');
+      if (digit <= 9) {
+        value = value * 10 + digit;
+      } else if (c != ' ') {
+        return std::nullopt;
+      }
+    }
+    return static_cast<double>(value);
+  }
   if (s.size() > kMaxNumberCharacters) return std::nullopt;
   std::uint64_t value = 0;
   int digits = 0;
@@ -212,17 +228,24 @@ std::optional<double> PlainDigitsValue(std::string_view s) {
   return static_cast<double>(value);
 }
 
-}  // namespace
-
-double NumericValue(const Text& text) {
-  if (const std::optional<double> plain = PlainDigitsValue(text)) return *plain;
-  std::string_view s(text);
+// NumericValue of a text that is not plain digits. Kept out of line: its
+// frame is large, and NumericValue's plain texts, one per record, would pay
+// to set it up.
+[[gnu::noinline]] double NumericValueOfText(std::string_view text) {
+  std::string_view s = text;
   s = s.substr(0, s.find('\0'));
   if (s.size() > kMaxNumberCharacters) s = s.substr(0, kMaxNumberCharacters);
   std::size_t i = 0;
   while (i < s.size() && IsLeadingSkip(s[i])) ++i;
   if (i < s.size() && s[i] == '&') return ReadBased(s, i + 1);
   return ReadDecimal(s, i);
+}
+
+}  // namespace
+
+double NumericValue(std::string_view text) {
+  if (const std::optional<double> plain = PlainDigitsValue(text)) return *plain;
+  return NumericValueOfText(text);
 }
 
 }  // namespace quiv

@@ -5,6 +5,8 @@
 #ifndef QUIVSORT_SERVICES_NUMERIC_VALUE_H_
 #define QUIVSORT_SERVICES_NUMERIC_VALUE_H_
 
+#include <string_view>
+
 #include "services/text.h"
 
 namespace quiv {
@@ -16,7 +18,7 @@ namespace quiv {
 // type mark is checked. Raises a RunTimeError for a magnitude beyond the
 // double range (one that rounds to infinity) and for a type mark that the
 // number does not fit.
-double NumericValue(const Text& text);
+double NumericValue(std::string_view text);
 
 }  // namespace quiv
 

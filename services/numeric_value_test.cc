@@ -133,6 +133,57 @@ TEST(NumericValueTest, HexadecimalAndOctal) {
   ExpectErrors({"&H80000000&", "&HFFFFFFFF&", "&H-1&", "&H10000%", "&HFFFFFFFF%", "&H80000000%"});
 }
 
+// Blanks after a text change neither its value nor its error: a field and
+// the same field filled up with blanks (as a key of the index holds it)
+// read alike.
+TEST(NumericValueTest, BlanksAfterTheTextChangeNothing) {
+  const Text texts[] = {"",
+                        "7",
+                        "42",
+                        "999",
+                        " 1",
+                        "1 2",
+                        "-5",
+                        "+3",
+                        ".5",
+                        "1.",
+                        "1E2",
+                        "2D1",
+                        "1E",
+                        "1E-",
+                        "&",
+                        "&H",
+                        "&HF",
+                        "&O7",
+                        "&17",
+                        "&H%",
+                        "&-1",
+                        "5%",
+                        "5&",
+                        "1.5#",
+                        "%",
+                        "1.%",
+                        "E5",
+                        "#",
+                        "1\x00"
+                        "5",
+                        Text("\0"
+                             "9",
+                             2),
+                        "\t4",
+                        "\r4",
+                        "4\r"};
+  for (const Text& text : texts) {
+    const Text filled = text + Text(9, ' ');
+    try {
+      const double value = NumericValue(text);
+      EXPECT_EQ(NumericValue(filled), value) << "text [" << text << "]";
+    } catch (const RunTimeError&) {
+      EXPECT_THROW(NumericValue(filled), RunTimeError) << "text [" << text << "]";
+    }
+  }
+}
+
 TEST(NumericValueTest, TypeMarks) {
   // clang-format off
   ExpectValues({

@@ -1,6 +1,7 @@
 #include "services/text.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "services/run_time_error.h"
 
@@ -89,11 +90,10 @@ Text AsciiLower(Text text) {
   return text;
 }
 
-void FixedFieldCopy(const Text& text, std::span<std::uint8_t> field) {
+void FixedFieldCopy(std::string_view text, std::span<std::uint8_t> field) {
   const std::size_t copied = std::min(text.size(), field.size());
-  std::copy_n(text.begin(), copied, field.begin());
-  std::fill(field.begin() + static_cast<std::ptrdiff_t>(copied), field.end(),
-            static_cast<std::uint8_t>(kBlank));
+  if (copied != 0) std::memcpy(field.data(), text.data(), copied);
+  if (copied != field.size()) std::memset(field.data() + copied, kBlank, field.size() - copied);
 }
 
 }  // namespace quiv

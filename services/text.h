@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace quiv {
 
@@ -73,7 +74,7 @@ Text AsciiLower(Text text);
 
 // Fills `field` with the first field.size() bytes of `text`, padded with
 // blanks when the text is shorter.
-void FixedFieldCopy(const Text& text, std::span<std::uint8_t> field);
+void FixedFieldCopy(std::string_view text, std::span<std::uint8_t> field);
 
 }  // namespace quiv
 

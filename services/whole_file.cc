@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "services/run_time_error.h"
 
@@ -17,16 +18,17 @@ constexpr std::size_t kSmallestRead = 1 << 16;
 
 bool FileHolds(FileSystem& file_system, int fd, std::string_view bytes, const std::string& what) {
   // One block more than `bytes` asks for, so that a longer file is seen.
-  std::string block(kSmallestRead, '\0');
+  // Left uninitialised: only the bytes read are compared.
+  const std::unique_ptr<char[]> block(new char[kSmallestRead]);
   std::size_t done = 0;
   for (;;) {
-    const ssize_t got = file_system.Pread(fd, block.data(), block.size(), static_cast<off_t>(done));
+    const ssize_t got = file_system.Pread(fd, block.get(), kSmallestRead, static_cast<off_t>(done));
     if (got < 0) FailWithErrno(what, "cannot read it");
     const auto have = static_cast<std::size_t>(got);
     if (have > bytes.size() - done) return false;
-    if (std::memcmp(block.data(), bytes.data() + done, have) != 0) return false;
+    if (std::memcmp(block.get(), bytes.data() + done, have) != 0) return false;
     done += have;
-    if (have == 0 || (have < block.size() && done == bytes.size())) return done == bytes.size();
+    if (have == 0 || (have < kSmallestRead && done == bytes.size())) return done == bytes.size();
   }
 }
 
