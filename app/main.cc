@@ -53,7 +53,7 @@ constexpr const char* kUsage =
     "source repository, with the output of quivsort --version.\n";
 
 int RunOnHost(const std::vector<std::string>& arguments, bool output_was_closed) {
-  quiv::HostIo host(STDIN_FILENO, STDOUT_FILENO);
+  quiv::HostIo host(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO);
   quiv::Console console(host.display(), host.keys());
   quiv::PosixFileSystem file_system;
   quiv::FileTable files(file_system);

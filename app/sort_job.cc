@@ -23,6 +23,7 @@
 #include "console/screen_layout.h"
 #include "index/index_table.h"
 #include "services/backup_copy.h"
+#include "services/code_page.h"
 #include "services/conversions.h"
 #include "services/directory_listings.h"
 #include "services/file_snapshot.h"
@@ -255,6 +256,22 @@ void PutBothInPlace(PutInPlace& put_in_place, ReplacementFile& new_catalogue, Ru
   notes.catalogue_sorted = true;
 }
 
+// What the user is told of records that the sort left out, which only the
+// backup still holds.
+std::string LeftOutNotice(const Text& given_name, const RecordsLeftOut& left_out) {
+  const std::int32_t count = left_out.last - left_out.first + 1;
+  const std::string first = std::to_string(left_out.first);
+  std::string notice = NameToUtf8(given_name) + ": ";
+  if (count == 1) {
+    notice += "1 record was left out, record " + first + ": it starts with a blank";
+  } else {
+    notice += std::to_string(count) + " records were left out, records " + first + " to " +
+              std::to_string(left_out.last) + ": record " + first + " starts with a blank";
+  }
+  return notice + ", which ends the catalogue's data; " + kBackupName + " keeps " +
+         (count == 1 ? "it" : "them");
+}
+
 }  // namespace
 
 Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& checked,
@@ -273,7 +290,9 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& chec
   RemoveLeftoverReplacements(file_system, {names.catalogue, names.backup}, listings);
 
   IndexTable table;
-  const int count = LoadAndSort(console, loaded.records, catalogue, IndexKey::kName, table).count;
+  const LoadResult load = LoadAndSort(console, loaded.records, catalogue, IndexKey::kName, table);
+  const int count = load.count;
+  const RecordsLeftOut left_out = LeftOutOf(load, loaded.records);
 
   // Nothing is changed unless the catalogue can be rewritten safely.
   ShowCopying(console, catalogue);
@@ -293,6 +312,7 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& chec
   WriteWholeAt(file_system, new_catalogue.fd(), image.bytes(), 0, new_catalogue.path());
 
   PutBothInPlace(put_in_place, new_catalogue, notes);
+  if (left_out.hold_text) notes.lines.push_back(LeftOutNotice(catalogue.given_name, left_out));
   return Ending::kFinished;
 }
 

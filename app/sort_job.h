@@ -17,6 +17,8 @@
 #ifndef QUIVSORT_APP_SORT_JOB_H_
 #define QUIVSORT_APP_SORT_JOB_H_
 
+#include <string>
+
 #include "app/accepted_catalogue.h"
 #include "app/ending.h"
 #include "app/run_notes.h"
@@ -39,6 +41,11 @@ namespace quiv {
 // behind, but where no volmark.bak stood, the complete copy of the
 // catalogue may take that name. Only a failure to flush the directory at the
 // very end raises with the sorted catalogue in place, and its cause says so.
+//
+// The records from the first one that starts with a blank (which ends the
+// data) to the end of the file are not loaded and so not written; when one
+// of them holds more than blanks, a finished sort also notes how many were
+// left out and that volmark.bak keeps them, as "NAME: ...".
 Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& checked,
                RunNotes& notes);
 

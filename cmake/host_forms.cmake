@@ -13,6 +13,7 @@ set(QUIV_POSIX_FORMS
   console/host_session.cc
   console/terminal_display.cc
   console/terminal_keys.cc
+  console/terminal_line_keys.cc
   console/terminfo_keys.cc
   console/descriptor_bytes.cc
   console/write_fully.cc

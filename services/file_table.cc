@@ -199,7 +199,8 @@ void FileTable::ReadRecord(int number, std::int32_t record, Text& text) {
     const std::string held_at_most = std::to_string(length) + ", where a record holds at most " +
                                      std::to_string(most) + " bytes";
     if (record == 1)
-      Fail(file.name, "not a catalogue file: its first record's length word is " + held_at_most);
+      Fail(file.name,
+           "its first record cannot be read as a record: its length word is " + held_at_most);
     Fail(file.name, "record " + std::to_string(record) + "'s length word is " + held_at_most);
   }
   CheckTextLength(static_cast<std::size_t>(length));

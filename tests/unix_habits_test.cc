@@ -220,8 +220,8 @@ TEST(UnixHabitsTest, TheCauseNamesTheFileAndWhatWasFound) {
        "robin,42\nwren,7\n",
        {"birds.txt"},
        1,
-       "birds.txt: not a catalogue file: its first record's length word is 28530, where a record "
-       "holds at most 78 bytes"},
+       "birds.txt: its first record cannot be read as a record: its length word is 28530, where a "
+       "record holds at most 78 bytes"},
       {"an empty file",
        "",
        {"sub/Empty.Dat"},
