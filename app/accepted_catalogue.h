@@ -3,6 +3,8 @@
 #ifndef QUIVSORT_APP_ACCEPTED_CATALOGUE_H_
 #define QUIVSORT_APP_ACCEPTED_CATALOGUE_H_
 
+#include <string>
+
 #include "services/text.h"
 
 namespace quiv {
@@ -14,9 +16,12 @@ enum class Job {
 };
 
 struct AcceptedCatalogue {
-  // The name as the user gave it: the file is open as the catalogue file
-  // under it, and causes call the file by it.
-  Text given_name;
+  // The name as the user gave it, as host bytes: the file is open as the
+  // catalogue file under it, and causes call the file by it.
+  std::string given_name;
+  // The name as the screen shows it: in code page 437 and upper-cased, as
+  // in the command tail, and fitted to its cells when it is a whole name.
+  Text shown_name;
   Job job = Job::kSort;
   // Record 1 as read by the check: the control header found.
   Text header_text;
@@ -24,10 +29,6 @@ struct AcceptedCatalogue {
   float record_estimate = 0;
   // Records loaded between two updates of the loading meter.
   float step = 0;
-
-  // The catalogue's name as the screen shows it: upper-cased, as in the
-  // command tail.
-  Text ShownName() const { return AsciiUpper(given_name); }
 };
 
 }  // namespace quiv

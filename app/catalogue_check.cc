@@ -62,8 +62,17 @@ std::optional<AcceptedCatalogue> CheckCatalogue(Console& console, FileTable& fil
   const bool listing = catalogue.job == Job::kListing;
   catalogue.given_name = command_line.catalogue_name;
   if (catalogue.given_name.empty()) Fail("no catalogue file was named (see quivsort --help)");
-  const std::string name = NameToUtf8(catalogue.given_name);
-  if (!files.OpenExistingRecordFile(kCatalogueFile, catalogue.given_name, kSlotLength)) {
+  const std::string& name = catalogue.given_name;
+  bool found = false;
+  if (command_line.whole_name) {
+    catalogue.shown_name = FitShownName(command_line.shown_name);
+    found = files.OpenExistingTypedRecordFile(kCatalogueFile, name, kSlotLength);
+  } else {
+    // A DOS name goes by the code page's rules: "?" and "*" are wildcards.
+    catalogue.shown_name = command_line.shown_name;
+    found = files.OpenExistingRecordFile(kCatalogueFile, command_line.shown_name, kSlotLength);
+  }
+  if (!found) {
     ShowNotFound(console);
     rejection = name + ": not found: there is no such file (nothing was created)";
     return std::nullopt;

@@ -18,16 +18,16 @@ namespace quiv {
 namespace {
 
 // Sets the run's cause to `what`, after the catalogue's name as the user
-// gave it unless `names_file` (the cause names its file itself): a cause
-// about no file of its own is about the catalogue. When memory is short for
+// gave it when `about_catalogue` (the cause names no file of its own and
+// does not stand alone). When memory is short for
 // that, keeps as much of `what` as the room reserved for it holds.
-void NoteCause(Program& program, const char* what, bool names_file) {
-  const Text& catalogue = program.command_line.catalogue_name;
+void NoteCause(Program& program, const char* what, bool about_catalogue) {
+  const std::string& catalogue = program.command_line.catalogue_name;
   try {
-    if (names_file || catalogue.empty()) {
+    if (!about_catalogue || catalogue.empty()) {
       program.cause = what;
     } else {
-      program.cause = NameToUtf8(catalogue) + ": " + what;
+      program.cause = catalogue + ": " + what;
     }
   } catch (const std::bad_alloc&) {
     program.cause.assign(what, std::min(std::strlen(what), program.cause.capacity()));
@@ -60,6 +60,14 @@ void ErrorHandler(Program& program) {
   CloseAllQuietly(program.files);
 }
 
+// The command tail as row 2 shows it: a whole name at its start fitted to
+// its cells.
+Text ShownTail(const CommandLine& line) {
+  if (!line.whole_name) return line.tail;
+  const std::size_t name_end = std::min(line.shown_name.size(), line.tail.size());
+  return FitShownName(line.shown_name) + line.tail.substr(name_end);
+}
+
 // The catalogue check, then the job it asks for on an accepted catalogue.
 Ending CheckAndRun(Program& program) {
   const std::optional<AcceptedCatalogue> catalogue =
@@ -83,7 +91,7 @@ int RunProgram(Program& program) {
     console.SetColour(kBannerColour);
     console.PrintLine("QUIV 7.5e Sorting module");
     console.Print("Processing: ");
-    console.PrintLine(program.command_line.tail);
+    console.PrintLine(ShownTail(program.command_line));
     const Ending ending = CheckAndRun(program);
     program.files.CloseAll();
     switch (ending) {
@@ -96,13 +104,13 @@ int RunProgram(Program& program) {
     }
     return kExitFinished;
   } catch (const RunTimeError& error) {
-    NoteCause(program, error.what(), error.names_file());
+    NoteCause(program, error.what(), error.about_catalogue());
     ErrorHandler(program);
     return kExitError;
   } catch (const std::bad_alloc&) {
     // Lack of memory anywhere in the run is a run-time error like any other:
     // the files are the old ones, as with every failure before the rename.
-    NoteCause(program, "not enough memory", false);
+    NoteCause(program, "not enough memory", true);
     ErrorHandler(program);
     return kExitError;
   }

@@ -58,8 +58,9 @@ bool IsBackupName(const Text& name) { return AsciiLower(BaseNameOf(name)) == kBa
 struct LoadedCatalogue {
   // Reads the whole catalogue through the locked descriptor; raises when it
   // cannot be read or examined.
-  LoadedCatalogue(FileSystem& file_system, const RunLock& lock, const std::string& path)
-      : snapshot(file_system, lock.catalogue_fd(), path), records(snapshot.bytes(), kSlotLength) {
+  // `name` is what causes call it, the name the user gave.
+  LoadedCatalogue(FileSystem& file_system, const RunLock& lock, const std::string& name)
+      : snapshot(file_system, lock.catalogue_fd(), name), records(snapshot.bytes(), kSlotLength) {
     file.fd = lock.catalogue_fd();
     file.bytes = snapshot.bytes();
     if (file_system.Fstat(file.fd, &file.info) != 0) FailWithErrno("cannot examine it");
@@ -111,8 +112,8 @@ AcceptedCatalogue JudgedFromLoaded(const AcceptedCatalogue& checked, LoadedCatal
 // backup at `backup_path`, under its own name or another one: the copy
 // would overwrite it with itself and the rewrite would then lose the only
 // copy.
-void RefuseUnsafeRewrite(FileTable& files, const Text& given_name, const std::string& backup_path,
-                         const LoadedCatalogue& loaded) {
+void RefuseUnsafeRewrite(FileTable& files, const std::string& given_name,
+                         const std::string& backup_path, const LoadedCatalogue& loaded) {
   if (files.AccessOf(kCatalogueFile) == FileAccess::kReadOnly) {
     Fail("it may not be written, so it cannot be sorted in place");
   }
@@ -128,7 +129,7 @@ void RefuseUnsafeRewrite(FileTable& files, const Text& given_name, const std::st
 void ShowCopying(Console& console, const AcceptedCatalogue& catalogue) {
   console.PrintLine("");
   console.Print("Copying ");
-  console.Print(catalogue.ShownName());
+  console.Print(catalogue.shown_name);
   console.PrintLine(" to VOLMARK.BAK (for restoration if needed...)");
 }
 
@@ -139,15 +140,18 @@ std::unique_ptr<ReplacementFile> WriteBackup(Console& console, FileSystem& file_
                                              const std::string& backup_path) {
   console.Flush();
   std::unique_ptr<ReplacementFile> backup =
-      CopyToNewFile(file_system, loaded.file.bytes, loaded.file.info.st_mode, backup_path);
+      CopyToNewFile(file_system, loaded.file.bytes, loaded.file.info.st_mode, backup_path,
+                    NameToUtf8(kBackupName));
   console.PrintLine(kCopiedLine);
   return backup;
 }
 
 // The new catalogue: the file keeps the catalogue's permission bits (never
-// set-user-ID or set-group-ID) and, where allowed, its owner and group.
-ReplacementOptions NewCatalogueOptions(const struct stat& catalogue_info) {
+// set-user-ID or set-group-ID) and, where allowed, its owner and group;
+// causes call it `name`.
+ReplacementOptions NewCatalogueOptions(const struct stat& catalogue_info, const std::string& name) {
   ReplacementOptions options;
+  options.name = name;
   options.mode = catalogue_info.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX);
   options.keep_owner = true;
   options.owner = catalogue_info.st_uid;
@@ -194,8 +198,9 @@ Rewritten RewriteSorted(Console& console, const IndexTable& table, int count,
     } else {
       rewritten.written += 1;
       image.Put(rewritten.written, record_text);
-      rewritten.amount_sum =
-          AddToAmountSum(rewritten.amount_sum, NumericValue(FieldOf(record_text, kAmountField)));
+      const FieldPlace amount = PlaceOf(kAmountField, record);
+      rewritten.amount_sum = AddToAmountSum(
+          rewritten.amount_sum, NumericValue(FieldOf(record_text, kAmountField), amount), amount);
     }
     position += 1;
     if (step > 0 && ++in_block == step) {
@@ -220,7 +225,8 @@ CatalogueImage SortedImage(Console& console, const IndexTable& table, int count,
   CatalogueImage image(static_cast<std::size_t>(count + 1) * kSlotLength);
   image.Put(1, PlaceholderHeader());
   const Rewritten rewritten = RewriteSorted(console, table, count, records, image);
-  const float carried_value = ToSingle(ReadCarriedValue(header_text));
+  const float carried_value =
+      ToSingle(ReadCarriedValue(header_text), PlaceOf(kCarriedValueField, kHeaderRecord));
   image.Put(1, BuildControlHeader(static_cast<float>(rewritten.written), 0, rewritten.amount_sum,
                                   carried_value, " "));
   return image;
@@ -283,7 +289,7 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& chec
   // writes this directory's volmark.bak; the file is read once, and judged
   // again from what was read; what killed runs left is cleared.
   const RunLock lock(file_system, files.DescriptorOf(kCatalogueFile), catalogue_path);
-  LoadedCatalogue loaded(file_system, lock, catalogue_path);
+  LoadedCatalogue loaded(file_system, lock, checked.given_name);
   const AcceptedCatalogue catalogue = JudgedFromLoaded(checked, loaded);
   DirectoryListings listings(file_system);
   const SortNames names = ResolveSortNames(file_system, catalogue_path, listings);
@@ -302,14 +308,14 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& chec
   std::unique_ptr<ReplacementFile> backup = WriteBackup(console, file_system, loaded, names.backup);
   PutInPlace put_in_place(file_system, loaded.file, *backup);
   ReplacementFile new_catalogue(file_system, names.catalogue,
-                                NewCatalogueOptions(loaded.file.info));
+                                NewCatalogueOptions(loaded.file.info, catalogue.given_name));
   // A name that the backup could not take is refused now, before the
   // rewrite.
   backup->CheckReplaceable();
 
   const CatalogueImage image =
       SortedImage(console, table, count, loaded.records, catalogue.header_text);
-  WriteWholeAt(file_system, new_catalogue.fd(), image.bytes(), 0, new_catalogue.path());
+  WriteWholeAt(file_system, new_catalogue.fd(), image.bytes(), 0, new_catalogue.name());
 
   PutBothInPlace(put_in_place, new_catalogue, notes);
   if (left_out.hold_text) notes.lines.push_back(LeftOutNotice(catalogue.given_name, left_out));

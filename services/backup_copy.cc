@@ -13,12 +13,14 @@ constexpr mode_t kPermissionBits = 0777;
 
 std::unique_ptr<ReplacementFile> CopyToNewFile(FileSystem& file_system,
                                                std::string_view source_bytes, mode_t mode,
-                                               const std::string& target_path) {
+                                               const std::string& target_path,
+                                               const std::string& name) {
   ReplacementOptions options;
   options.mode = mode & kPermissionBits;
   options.slot = RemovalSlot::kBackup;
+  options.name = name;
   auto copy = std::make_unique<ReplacementFile>(file_system, target_path, options);
-  WriteWholeAt(file_system, copy->fd(), source_bytes, 0, copy->path());
+  WriteWholeAt(file_system, copy->fd(), source_bytes, 0, copy->name());
   copy->StartWriteback();
   return copy;
 }

@@ -32,10 +32,12 @@ inline constexpr const char* kCopiedLine = "        1 file(s) copied";
 // Raises a RunTimeError when the new file cannot be made or written (then
 // nothing is left behind). A result that never took the name removes its
 // file when it goes. Its leftovers after a kill lie beside `target_path`
-// (RemoveLeftoverReplacements).
+// (RemoveLeftoverReplacements). Causes call the copy `name` (the target
+// path when empty).
 std::unique_ptr<ReplacementFile> CopyToNewFile(FileSystem& file_system,
                                                std::string_view source_bytes, mode_t mode,
-                                               const std::string& target_path);
+                                               const std::string& target_path,
+                                               const std::string& name = "");
 
 }  // namespace quiv
 

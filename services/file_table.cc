@@ -122,22 +122,31 @@ const FileTable::OpenFile& FileTable::Get(int number) const {
 void FileTable::OpenRecordFile(int number, const Text& name, std::int32_t record_length) {
   CheckFreeNumber(number, IsOpen(number));
   if (record_length < 1) Fail("bad record length " + std::to_string(record_length));
-  OpenRecordFileAt(number, name, ResolveHostPath(file_system_, name), record_length);
+  OpenRecordFileAt(number, NameToUtf8(name), ResolveHostPath(file_system_, name), record_length);
 }
 
 bool FileTable::OpenExistingRecordFile(int number, const Text& name, std::int32_t record_length) {
   CheckFreeNumber(number, IsOpen(number));
   if (record_length < 1) Fail("bad record length " + std::to_string(record_length));
   const std::string path = ResolveHostPath(file_system_, name);
-  if (!HostFileExists(file_system_, path, NameToUtf8(name))) return false;
-  OpenRecordFileAt(number, name, path, record_length);
+  const std::string given = NameToUtf8(name);
+  if (!HostFileExists(file_system_, path, given)) return false;
+  OpenRecordFileAt(number, given, path, record_length);
   return true;
 }
 
-void FileTable::OpenRecordFileAt(int number, const Text& name, const std::string& path,
-                                 std::int32_t record_length) {
-  const std::string given = NameToUtf8(name);
+bool FileTable::OpenExistingTypedRecordFile(int number, const std::string& typed,
+                                            std::int32_t record_length) {
+  CheckFreeNumber(number, IsOpen(number));
+  if (record_length < 1) Fail("bad record length " + std::to_string(record_length));
+  const std::string path = ResolveTypedPath(file_system_, typed);
+  if (!HostFileExists(file_system_, path, typed)) return false;
+  OpenRecordFileAt(number, typed, path, record_length);
+  return true;
+}
 
+void FileTable::OpenRecordFileAt(int number, const std::string& given, const std::string& path,
+                                 std::int32_t record_length) {
   // Read-write, else write-only, else read-only: the first access granted.
   FileAccess access = FileAccess::kReadWrite;
   int fd = OpenGranted(file_system_, path, given, O_RDWR);

@@ -29,6 +29,20 @@ namespace quiv {
 std::string ResolveHostPath(FileSystem& file_system, const Text& name,
                             DirectoryListings* listings = nullptr);
 
+// The same for a name given as host bytes, exactly as typed on the host's
+// command line: every byte but 00h is an ordinary character of it ("*" and
+// "?" included), and causes call the file `typed`. Raises for an empty name
+// or one holding a 00h byte, an ambiguous name, and a look-up that fails.
+std::string ResolveTypedPath(FileSystem& file_system, const std::string& typed,
+                             DirectoryListings* listings = nullptr);
+
+// Whether the host name `typed` may name an existing file once resolved as
+// ResolveTypedPath does: false when it (or a directory on its way, or the
+// target of a link at it) certainly does not exist, true when it exists
+// and also when that cannot be told (an ambiguous name, a failed look-up),
+// so that opening it reports why. Raises nothing.
+bool TypedNameMayNameAFile(FileSystem& file_system, const std::string& typed);
+
 // Whether the host path `path` (of the file called `given` in causes) leads
 // to a file: false when it, a directory on it or the target of a symbolic
 // link at it does not exist. Raises when that cannot be told (a directory

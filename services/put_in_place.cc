@@ -36,7 +36,7 @@ PutInPlace::~PutInPlace() {
   if (in_place_ || backup_refused_ || std::uncaught_exceptions() == 0) return;
   // A run that fails before the backup's own check makes it here.
   try {
-    if (!backup_checked_ && !FileHolds(file_system_, backup_.fd(), loaded_.bytes, backup_.path())) {
+    if (!backup_checked_ && !FileHolds(file_system_, backup_.fd(), loaded_.bytes, backup_.name())) {
       return;
     }
   } catch (...) {
@@ -48,7 +48,7 @@ PutInPlace::~PutInPlace() {
 void PutInPlace::FlushAndCheckBackup() {
   try {
     backup_.Sync();
-    if (!FileHolds(file_system_, backup_.fd(), loaded_.bytes, backup_.path())) {
+    if (!FileHolds(file_system_, backup_.fd(), loaded_.bytes, backup_.name())) {
       Fail(kBackupShownName, "the copy does not hold the catalogue's bytes");
     }
     backup_checked_ = true;

@@ -32,6 +32,10 @@ struct ReplacementOptions {
   gid_t group = 0;
   // Where a signal that ends the program finds the new file to remove.
   RemovalSlot slot = RemovalSlot::kCatalogue;
+  // What causes call the file: the name the user gave for it, or the
+  // program's own name for it; the target path when empty. Never the new
+  // file's own name, which the user does not know.
+  std::string name;
 };
 
 class ReplacementFile {
@@ -60,6 +64,9 @@ class ReplacementFile {
 
   // The name that will be replaced.
   const std::string& target() const { return target_; }
+
+  // What causes call the file (ReplacementOptions::name).
+  const std::string& name() const { return name_; }
 
   // Flushes the new file's contents to disk; raises on failure.
   void Sync();
@@ -128,6 +135,7 @@ class ReplacementFile {
   FileSystem& file_system_;
   RemovalSlot slot_;
   std::string target_;
+  std::string name_;
   std::string directory_;
   std::string path_;
   int fd_ = -1;

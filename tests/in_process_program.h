@@ -35,7 +35,7 @@ inline int RunProgramIn(const std::string& directory, Console& console, FileSyst
   if (::getcwd(previous, sizeof previous) == nullptr) return -1;
   if (::chdir(directory.c_str()) != 0) return -1;
   FileTable files(file_system);
-  Program program(console, files, ReadCommandLine(arguments));
+  Program program(console, files, ReadCommandLine(file_system, arguments, false));
   const int exit_code = RunProgram(program);
   if (report != nullptr) {
     std::FILE* lines = std::tmpfile();
