@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "app/run_notes.h"
 #include "console/console.h"
 #include "services/command_tail.h"
 #include "services/file_table.h"
@@ -32,10 +33,8 @@ struct Program {
   // error once the screen is finished. Empty after every other end.
   std::string cause;
 
-  // Set by a run that finished but has something the user must know (a
-  // sort that left records out): "NAME: what happened", for a line that
-  // main() writes on standard error once the screen is finished.
-  std::string notice;
+  // What the run tells beside its screen and the cause.
+  RunNotes notes;
 };
 
 }  // namespace quiv

@@ -35,6 +35,7 @@ set(QUIV_POSIX_ONLY_TESTS
   index/loader_test.cc
   services/backup_copy_test.cc
   services/command_tail_test.cc
+  services/directory_listings_test.cc
   services/file_snapshot_test.cc
   services/file_table_test.cc
   services/host_path_test.cc

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,10 @@
 namespace quiv {
 
 namespace {
+
+// The links followed one after another before a path counts as a loop, as
+// the host itself counts them.
+constexpr int kMostLinksFollowed = 40;
 
 bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -37,8 +42,8 @@ struct Lookup {
 // The entry of directory `directory` ("" is the current directory,
 // otherwise it ends in "/") that `component` names: the exact name, else
 // the one that matches it ignoring case. Raises nothing.
-Lookup LookUpComponent(FileSystem& file_system, const std::string& directory,
-                       const std::string& component) {
+Lookup LookUpComponent(FileSystem& file_system, DirectoryListings* listings,
+                       const std::string& directory, const std::string& component) {
   Lookup lookup;
   lookup.name = component;
   if (component.empty()) return lookup;
@@ -50,7 +55,10 @@ Lookup LookUpComponent(FileSystem& file_system, const std::string& directory,
     lookup.what = "cannot look up " + directory + component;
     return lookup;
   }
-  auto entries = file_system.ListDirectory(directory);
+  std::optional<std::vector<std::string>> own;
+  if (listings == nullptr) own = file_system.ListDirectory(directory);
+  const std::optional<std::vector<std::string>>& entries =
+      listings != nullptr ? listings->Of(directory) : own;
   if (!entries) {
     if (errno == ENOENT || errno == ENOTDIR || errno == EACCES) {
       lookup.kind = Lookup::kMissing;
@@ -85,8 +93,8 @@ Lookup LookUpComponent(FileSystem& file_system, const std::string& directory,
 // set when a component names no entry. Stops at the first look-up that is
 // ambiguous or fails and returns that one in `trouble` (kind kFound when
 // there was none). Raises nothing.
-std::string ResolveComponents(FileSystem& file_system, const std::string& path, bool& missing,
-                              Lookup& trouble) {
+std::string ResolveComponents(FileSystem& file_system, DirectoryListings* listings,
+                              const std::string& path, bool& missing, Lookup& trouble) {
   std::vector<std::string> components;
   std::string result;
   std::size_t start = 0;
@@ -108,7 +116,7 @@ std::string ResolveComponents(FileSystem& file_system, const std::string& path, 
   trouble = Lookup();
   for (std::size_t i = 0; i < components.size(); ++i) {
     if (!missing) {
-      Lookup lookup = LookUpComponent(file_system, result, components[i]);
+      Lookup lookup = LookUpComponent(file_system, listings, result, components[i]);
       if (lookup.kind == Lookup::kAmbiguous || lookup.kind == Lookup::kFailed) {
         trouble = std::move(lookup);
         return result;
@@ -136,17 +144,19 @@ void CheckFileName(const Text& name) {
 
 }  // namespace
 
-std::string ResolveHostPath(FileSystem& file_system, const Text& name) {
+std::string ResolveHostPath(FileSystem& file_system, const Text& name,
+                            DirectoryListings* listings) {
   CheckFileName(name);
-  return ResolveTypedPath(file_system, NameToUtf8(name));
+  return ResolveTypedPath(file_system, NameToUtf8(name), listings);
 }
 
-std::string ResolveTypedPath(FileSystem& file_system, const std::string& typed) {
+std::string ResolveTypedPath(FileSystem& file_system, const std::string& typed,
+                             DirectoryListings* listings) {
   if (typed.empty()) Fail("an empty name names no file");
   if (typed.find('\0') != std::string::npos) Fail(typed, "a name holding a 00h byte names no file");
   bool missing = false;
   Lookup trouble;
-  std::string resolved = ResolveComponents(file_system, typed, missing, trouble);
+  std::string resolved = ResolveComponents(file_system, listings, typed, missing, trouble);
   if (trouble.kind == Lookup::kAmbiguous) {
     Fail(typed, "the name is ambiguous: " + trouble.name + " and " + trouble.other +
                     " both match it ignoring case");
@@ -162,7 +172,7 @@ bool TypedNameMayNameAFile(FileSystem& file_system, const std::string& typed) {
   if (typed.empty() || typed.find('\0') != std::string::npos) return false;
   bool missing = false;
   Lookup trouble;
-  const std::string resolved = ResolveComponents(file_system, typed, missing, trouble);
+  const std::string resolved = ResolveComponents(file_system, nullptr, typed, missing, trouble);
   // A file where a directory should be: nothing can lie below it.
   if (trouble.kind == Lookup::kFailed && trouble.error == ENOTDIR) return false;
   if (trouble.kind != Lookup::kFound) return true;
@@ -176,6 +186,25 @@ bool HostFileExists(FileSystem& file_system, const std::string& path, const std:
   if (file_system.Stat(path, &info) == 0) return true;
   if (errno == ENOENT || errno == ENOTDIR) return false;
   FailWithErrno(given, "cannot look it up");
+}
+
+std::string FollowLinks(FileSystem& file_system, std::string path) {
+  for (int hops = 0; hops < kMostLinksFollowed; ++hops) {
+    struct stat info;
+    if (file_system.Lstat(path, &info) != 0) {
+      if (errno == ENOENT) return path;
+      FailWithErrno(path, "cannot examine it");
+    }
+    if (!S_ISLNK(info.st_mode)) return path;
+    std::optional<std::string> link = file_system.ReadLink(path);
+    if (!link) FailWithErrno(path, "cannot read the symbolic link");
+    if (!link->empty() && (*link)[0] == '/') {
+      path = *link;
+    } else {
+      path = DirectoryOf(path) + "/" + *link;
+    }
+  }
+  Fail(path, "too many symbolic links lead on from it");
 }
 
 std::string BaseNameOf(const std::string& path) {
