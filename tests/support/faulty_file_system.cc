@@ -163,6 +163,12 @@ int FaultyFileSystem::RenameNoReplace(const std::string& from, const std::string
   QUIV_FAULTY_CALL(FsCall::kRenameNoReplace, RenameNoReplace(from, to));
 }
 
+int FaultyFileSystem::SetLease(int fd, int type) {
+  QUIV_FAULTY_CALL(FsCall::kSetLease, SetLease(fd, type));
+}
+
+int FaultyFileSystem::GetLease(int fd) { QUIV_FAULTY_CALL(FsCall::kGetLease, GetLease(fd)); }
+
 #undef QUIV_FAULTY_CALL
 
 std::optional<std::vector<std::string>> FaultyFileSystem::ListDirectory(const std::string& path) {

@@ -36,15 +36,18 @@ enum class FsCall {
   kStartWriteback,
   kExchange,
   kRenameNoReplace,
+  kSetLease,
+  kGetLease,
 };
-inline constexpr int kFsCallKinds = static_cast<int>(FsCall::kRenameNoReplace) + 1;
+inline constexpr int kFsCallKinds = static_cast<int>(FsCall::kGetLease) + 1;
 
 // The name of each kind of call, in the order of FsCall.
 // clang-format off
 inline constexpr const char* kFsCallNames[kFsCallKinds] = {
     "Open",     "Pread",  "Pwrite", "Read",  "Write",          "Fstat",    "Stat",
     "Lstat",    "Fsync",  "Fchmod", "Close", "Unlink",         "Rename",   "ListDirectory",
-    "ReadLink", "Fchown", "Flock",  "Dup",   "StartWriteback", "Exchange", "RenameNoReplace"};
+    "ReadLink", "Fchown", "Flock",  "Dup",   "StartWriteback", "Exchange", "RenameNoReplace",
+    "SetLease", "GetLease"};
 // clang-format on
 
 class FaultyFileSystem : public ForwardingFileSystem {
@@ -96,6 +99,8 @@ class FaultyFileSystem : public ForwardingFileSystem {
   int RenameNoReplace(const std::string& from, const std::string& to) override;
   std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override;
   std::optional<std::string> ReadLink(const std::string& path) override;
+  int SetLease(int fd, int type) override;
+  int GetLease(int fd) override;
 
  private:
   struct Fault {
