@@ -30,6 +30,7 @@
 #include "services/run_time_error.h"
 #include "services/text.h"
 #include "services/whole_file.h"
+#include "services/write_lease.h"
 
 namespace quiv {
 
@@ -45,7 +46,18 @@ struct Rewritten {
   std::int32_t amount_sum = 0;
 };
 
+// The cause of a run that another program's open of the catalogue held
+// off: that program's open goes on once the run has let the catalogue go.
+constexpr const char* kOpenedDuringRun =
+    "another program opened it during the run; it stays as that program leaves it";
+
 bool IsBackupName(const Text& name) { return AsciiLower(BaseNameOf(name)) == kBackupName; }
+
+// Raises, with nothing of the run's in place, when another program began to
+// open the catalogue while the run held its lease.
+void FailIfOpenedMeanwhile(const WriteLease& lease) {
+  if (lease.Broken()) Fail(kOpenedDuringRun);
+}
 
 // The catalogue as the run loaded it, read once through the locked
 // descriptor. The index is loaded from these bytes, the backup is made of
@@ -74,11 +86,12 @@ struct LoadedCatalogue {
 // Refuses a catalogue that may not be written, or that is itself the
 // backup, under its own name or another one: the copy would overwrite it
 // with itself and the rewrite would then lose the only copy.
-void RefuseUnsafeRewrite(FileTable& files, const Text& given_name, const LoadedCatalogue& loaded) {
-  if (files.AccessOf(kCatalogueFile) == FileAccess::kReadOnly) {
+// `access` is what the catalogue check's open was granted.
+void RefuseUnsafeRewrite(FileSystem& file_system, FileAccess access, const Text& given_name,
+                         const LoadedCatalogue& loaded) {
+  if (access == FileAccess::kReadOnly) {
     Fail("it may not be written, so it cannot be sorted in place");
   }
-  FileSystem& file_system = files.file_system();
   if (IsBackupName(given_name)) {
     Fail("it is the backup file " + kBackupName + ", which the sort writes");
   }
@@ -257,11 +270,15 @@ bool HoldsWhatWasLoaded(FileSystem& file_system, const RunLock& lock, const Load
 // swapped out, looked at once more through the locked descriptor, must
 // still be the one loaded; then the files set aside go and the directory
 // is flushed. Raises, leaving the catalogue and an earlier volmark.bak as
-// they were (or as another program made them), when any step fails or the
-// catalogue changed; raises with the sorted result in place only when the
-// last flush fails.
+// they were (or as another program made them), when any step fails, the
+// catalogue changed or another program began to open it (`lease` broken);
+// raises with the sorted result in place only when the last flush fails or
+// an open of the old catalogue that began before the swap is seen only
+// after its removal.
 void PutInPlace(FileSystem& file_system, ReplacementFile& replacement, ReplacementFile& backup,
-                BackupOnFailure& keep_backup, const RunLock& lock, const LoadedCatalogue& loaded) {
+                BackupOnFailure& keep_backup, const RunLock& lock, const LoadedCatalogue& loaded,
+                const WriteLease& lease) {
+  FailIfOpenedMeanwhile(lease);
   // The new catalogue goes out to disk while the backup is flushed and
   // checked, once: its bytes as they lie in the file, after anyone could
   // have written into it, are the loaded ones. A backup whose flush failed
@@ -280,6 +297,7 @@ void PutInPlace(FileSystem& file_system, ReplacementFile& replacement, Replaceme
   }
   replacement.Sync();
   replacement.Close();
+  FailIfOpenedMeanwhile(lease);
 
   // From the backup's taking its name to the catalogue's, no signal may end
   // the run between the two: the earlier backup would be lost.
@@ -289,6 +307,7 @@ void PutInPlace(FileSystem& file_system, ReplacementFile& replacement, Replaceme
   backup.FlushDirectory();
 
   const std::string& target = replacement.target();
+  FailIfOpenedMeanwhile(lease);
   if (!HoldsWhatWasLoaded(file_system, lock, loaded, target)) {
     Fail(
         "another program changed or replaced it during the run; it stays as that program "
@@ -297,27 +316,45 @@ void PutInPlace(FileSystem& file_system, ReplacementFile& replacement, Replaceme
   replacement.TakeNameKeepingReplaced(false);
   PutBackUnlessDone restore_catalogue{replacement};
   // A change that another program made before the swap is in the file
-  // swapped out: it goes back under its name.
+  // swapped out, and an open of it that began before the swap waits on the
+  // lease: it goes back under its name.
   if (!replacement.KeepsReplaced()) {
     if (!FileHolds(file_system, lock.catalogue_fd(), loaded.bytes(), loaded.path)) {
       Fail(
           "another program changed it as it was replaced; the sorted catalogue is in place "
           "without that change");
     }
-  } else if (!HoldsWhatWasLoaded(file_system, lock, loaded, replacement.path())) {
-    if (!replacement.PutBack()) {
-      FailWithErrno(
-          "another program changed it as it was replaced, and it could not be put "
-          "back; it is kept as " +
-          replacement.path());
+    if (lease.Broken()) {
+      Fail(
+          "another program opened it as it was replaced; the sorted catalogue is in place "
+          "without what that program writes to it");
     }
-    Fail("another program changed it as it was replaced; it stays as that program left it");
+  } else if (const bool opened = lease.Broken();
+             opened || !HoldsWhatWasLoaded(file_system, lock, loaded, replacement.path())) {
+    const std::string what = opened ? "opened" : "changed";
+    if (!replacement.PutBack()) {
+      FailWithErrno("another program " + what +
+                    " it as it was replaced, and it could not be put back; it is kept as " +
+                    replacement.path());
+    }
+    Fail(opened ? kOpenedDuringRun
+                : "another program changed it as it was replaced; it stays as that program left "
+                  "it");
   }
   restore_catalogue.done = true;
   restore_backup.done = true;
   backup.DropReplaced();
   replacement.DropReplaced();
   replacement.FlushDirectory();
+  // An open of the old catalogue whose look-up of the name came before the
+  // swap and whose lease break came after the last look: the file it opened
+  // is gone, and nothing can bring it back.
+  if (lease.Broken()) {
+    Fail(
+        "another program opened it as it was replaced; the catalogue was sorted and "
+        "volmark.bak holds it as it was, but what that program writes to the file it opened "
+        "is lost");
+  }
 }
 
 }  // namespace
@@ -329,6 +366,12 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& cata
   // From here to the end no other run copies or rewrites this catalogue or
   // writes this directory's volmark.bak; what killed runs left is cleared.
   const RunLock lock(file_system, files.DescriptorOf(kCatalogueFile), catalogue_path);
+  // From here the run holds the catalogue by the lock's descriptor alone,
+  // and leases it where it can: another program that begins to open it
+  // waits until the run has let it go, and the run learns of that.
+  const FileAccess access = files.AccessOf(kCatalogueFile);
+  files.CloseFile(kCatalogueFile);
+  const WriteLease lease(file_system, lock.catalogue_fd());
   RemoveLeftoverReplacements(file_system, catalogue_path, kNewCatalogueFollowsLinks);
   RemoveLeftoverCopies(file_system, kBackupName);
   LoadedCatalogue loaded(file_system, lock, catalogue_path);
@@ -342,8 +385,8 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& cata
   console.PrintLine(" to VOLMARK.BAK (for restoration if needed...)");
 
   // Nothing is changed unless the catalogue can be rewritten safely.
-  RefuseUnsafeRewrite(files, catalogue.given_name, loaded);
-  files.CloseFile(kCatalogueFile);
+  RefuseUnsafeRewrite(file_system, access, catalogue.given_name, loaded);
+  FailIfOpenedMeanwhile(lease);
 
   std::unique_ptr<ReplacementFile> backup = WriteBackup(console, file_system, loaded);
   BackupOnFailure keep_backup(file_system, *backup, loaded);
@@ -361,7 +404,7 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& cata
                                   carried_value, " "));
   WriteWholeAt(file_system, replacement.fd(), image.bytes(), 0, replacement.path());
 
-  PutInPlace(file_system, replacement, *backup, keep_backup, lock, loaded);
+  PutInPlace(file_system, replacement, *backup, keep_backup, lock, loaded, lease);
   return Ending::kFinished;
 }
 

@@ -24,15 +24,17 @@ namespace quiv::testing {
 // Runs the program with `arguments` on `console` and `file_system`, with
 // `directory` the current directory for the run; returns the exit code, -1
 // when the directory cannot be entered or left, or -2 when the run left a
-// file open. The display is not finished.
+// file open. The display is not finished. The cause of a failure, as
+// standard error would show it, goes to `cause` when it is given.
 inline int RunProgramIn(const std::string& directory, Console& console, FileSystem& file_system,
-                        const std::vector<std::string>& arguments) {
+                        const std::vector<std::string>& arguments, std::string* cause = nullptr) {
   char previous[4096];
   if (::getcwd(previous, sizeof previous) == nullptr) return -1;
   if (::chdir(directory.c_str()) != 0) return -1;
   FileTable files(file_system);
   Program program(console, files, ReadCommandLine(arguments));
   const int exit_code = RunProgram(program);
+  if (cause != nullptr) *cause = program.cause;
   if (::chdir(previous) != 0) return -1;
   if (files.IsOpen(1) || files.IsOpen(2)) return -2;
   return exit_code;
@@ -52,10 +54,13 @@ class InProcessProgram {
 
   // The same through another file system (for instance one that fails).
   int Run(const std::vector<std::string>& arguments, FileSystem& file_system) {
-    const int exit_code = RunProgramIn(dir_.path(), console_, file_system, arguments);
+    const int exit_code = RunProgramIn(dir_.path(), console_, file_system, arguments, &cause_);
     console_.Finish();
     return exit_code;
   }
+
+  // The cause of the last run's failure (empty after a success).
+  const std::string& cause() const { return cause_; }
 
   // Row 1-25 as bytes, trailing blanks removed.
   Text Row(int row) const { return RowTrimmed(console_.screen(), row); }
@@ -65,6 +70,7 @@ class InProcessProgram {
   ScriptedBackend backend_;
   Console console_;
   PosixFileSystem file_system_;
+  std::string cause_;
 };
 
 }  // namespace quiv::testing

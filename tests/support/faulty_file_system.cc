@@ -37,6 +37,7 @@ void FaultyFileSystem::ClearFaults() {
 const FaultyFileSystem::Fault* FaultyFileSystem::Enter(FsCall call) {
   const int i = Index(call);
   ++counts_[i];
+  trail_.push_back(call);
   const long long number = ++totals_[i];
   for (Action& action : actions_[i]) {
     if (number == action.at && action.action) {

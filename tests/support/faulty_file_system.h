@@ -77,6 +77,8 @@ class FaultyFileSystem : public ForwardingFileSystem {
   // The calls of `call` seen so far, failed ones included.
   int Count(FsCall call) const { return counts_[Index(call)]; }
   void ResetCounts() { counts_.fill(0); }
+  // Every call seen, in its order: the steps of a run.
+  const std::vector<FsCall>& Trail() const { return trail_; }
 
   int Open(const std::string& path, int flags, mode_t mode) override;
   ssize_t Pread(int fd, void* buffer, std::size_t size, off_t offset) override;
@@ -114,6 +116,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
   const Fault* Enter(FsCall call);
 
   std::array<int, kFsCallKinds> counts_{};
+  std::vector<FsCall> trail_;
   std::array<long long, kFsCallKinds> totals_{};  // never reset: faults count on these
   std::array<std::vector<Fault>, kFsCallKinds> faults_{};
   struct Action {
