@@ -7,10 +7,17 @@
 
 namespace quiv {
 
+// The job that the command tail asks for.
+enum class Job {
+  kSort,     // no mode marker: the sort
+  kListing,  // the mode marker: the listing by band code
+};
+
 struct AcceptedCatalogue {
   // The name as the user gave it: the file is open as the catalogue file
   // under it, and causes call the file by it.
   Text given_name;
+  Job job = Job::kSort;
   // Record 1 as read by the check: the control header found.
   Text header_text;
   // The loading meter's total N, the approximate number of records.

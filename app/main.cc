@@ -63,17 +63,14 @@ int RunOnHost(const std::vector<std::string>& arguments, bool output_was_closed)
   console.Finish();
   host.Restore();
   // Below the finished screen, on a terminal too: the cause of a failed or
-  // rejected run is never left for the screen alone to hint at.
-  if (!program.cause.empty()) quiv::Complain(program.cause.c_str());
-  // A screen that could not be shown is a failed run, whatever became of the
-  // files (they are the old ones or the complete new ones): the user was not
-  // told the outcome. The cause goes to standard error even when that is a
+  // rejected run is never left for the screen alone to hint at. A screen
+  // that could not be shown is a failed run, whatever became of the files
+  // (they are the old ones or the complete new ones): the user was not told
+  // the outcome. Its cause goes to standard error even when that is a
   // terminal, as the screen cannot carry it.
   const int screen_error = output_was_closed ? EBADF : host.display().write_error();
-  if (screen_error != 0) {
-    quiv::Complain("standard output: cannot write the screen", screen_error);
-    exit_code = quiv::kExitError;
-  }
+  quiv::WriteRunReport(STDERR_FILENO, program, screen_error);
+  if (screen_error != 0) exit_code = quiv::kExitError;
   return exit_code;
 }
 

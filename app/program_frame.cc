@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "app/catalogue_check.h"
 #include "app/ending.h"
+#include "app/listing_job.h"
+#include "app/sort_job.h"
 #include "console/screen_layout.h"
 #include "services/code_page.h"
 #include "services/run_time_error.h"
@@ -57,6 +60,20 @@ void ErrorHandler(Program& program) {
   CloseAllQuietly(program.files);
 }
 
+// The catalogue check, then the job it asks for on an accepted catalogue.
+Ending CheckAndRun(Program& program) {
+  const std::optional<AcceptedCatalogue> catalogue =
+      CheckCatalogue(program.console, program.files, program.command_line, program.cause);
+  if (!catalogue) return Ending::kRejected;
+  switch (catalogue->job) {
+    case Job::kListing:
+      return RunListing(program.console, program.files, *catalogue);
+    case Job::kSort:
+      break;
+  }
+  return RunSort(program.console, program.files, *catalogue, program.notes);
+}
+
 }  // namespace
 
 int RunProgram(Program& program) {
@@ -67,8 +84,7 @@ int RunProgram(Program& program) {
     console.PrintLine("QUIV 7.5e Sorting module");
     console.Print("Processing: ");
     console.PrintLine(program.command_line.tail);
-    const Ending ending =
-        CheckCatalogueAndRun(console, program.files, program.command_line, program.cause);
+    const Ending ending = CheckAndRun(program);
     program.files.CloseAll();
     switch (ending) {
       case Ending::kFinished:

@@ -3,12 +3,17 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/catalogue_check.h"
 #include "app/load_and_sort.h"
+#include "catalog/catalogue_image.h"
 #include "catalog/control_header.h"
 #include "catalog/marks.h"
 #include "catalog/record_fields.h"
@@ -18,13 +23,13 @@
 #include "index/index_table.h"
 #include "services/backup_copy.h"
 #include "services/conversions.h"
-#include "services/ending_signals.h"
+#include "services/directory_listings.h"
 #include "services/file_snapshot.h"
 #include "services/host_path.h"
 #include "services/loaded_records.h"
 #include "services/number_text.h"
 #include "services/numeric_value.h"
-#include "services/record_slot.h"
+#include "services/put_in_place.h"
 #include "services/replacement_file.h"
 #include "services/run_lock.h"
 #include "services/run_time_error.h"
@@ -36,134 +41,112 @@ namespace quiv {
 
 namespace {
 
-// The new catalogue is written beside the file that a link at the
-// catalogue's name leads to, so that the link stays a link.
-constexpr bool kNewCatalogueFollowsLinks = true;
-
 // What the rewrite wrote, for the final control header.
 struct Rewritten {
   std::int32_t written = 1;  // the last record written; record 1 is the header
   std::int32_t amount_sum = 0;
 };
 
-// The cause of a run that another program's open of the catalogue held
-// off: that program's open goes on once the run has let the catalogue go.
-constexpr const char* kOpenedDuringRun =
-    "another program opened it during the run; it stays as that program leaves it";
-
 bool IsBackupName(const Text& name) { return AsciiLower(BaseNameOf(name)) == kBackupName; }
 
-// Raises, with nothing of the run's in place, when another program began to
-// open the catalogue while the run held its lease.
-void FailIfOpenedMeanwhile(const WriteLease& lease) {
-  if (lease.Broken()) Fail(kOpenedDuringRun);
-}
-
 // The catalogue as the run loaded it, read once through the locked
-// descriptor. The index is loaded from these bytes, the backup is made of
-// them, the new catalogue is made of records found in them, and the
+// descriptor. The judgement of the file, the index, the backup, the new
+// catalogue's records and its header all come from these bytes, and the
 // catalogue is replaced only while it still holds them: another program's
 // change to the catalogue, or to volmark.bak, is never lost or written.
 struct LoadedCatalogue {
   // Reads the whole catalogue through the locked descriptor; raises when it
   // cannot be read or examined.
-  LoadedCatalogue(FileSystem& file_system, const RunLock& lock, const std::string& path_in)
-      : path(path_in),
-        snapshot(file_system, lock.catalogue_fd(), path_in),
-        records(snapshot.bytes(), kSlotLength) {
-    if (file_system.Fstat(lock.catalogue_fd(), &info) != 0) {
-      FailWithErrno("cannot examine it");
-    }
+  LoadedCatalogue(FileSystem& file_system, const RunLock& lock, const std::string& path)
+      : snapshot(file_system, lock.catalogue_fd(), path), records(snapshot.bytes(), kSlotLength) {
+    file.fd = lock.catalogue_fd();
+    file.bytes = snapshot.bytes();
+    if (file_system.Fstat(file.fd, &file.info) != 0) FailWithErrno("cannot examine it");
   }
-  std::string_view bytes() const { return snapshot.bytes(); }
 
-  const std::string path;
   const FileSnapshot snapshot;
   LoadedRecords records;
-  struct stat info;
+  LoadedFile file;
 };
 
-// Refuses a catalogue that may not be written, or that is itself the
-// backup, under its own name or another one: the copy would overwrite it
-// with itself and the rewrite would then lose the only copy.
-// `access` is what the catalogue check's open was granted.
+// The names the sort writes, each resolved once: every later step uses what
+// was found here.
+struct SortNames {
+  // The catalogue's name with the links at it followed: the new catalogue
+  // is made beside the file they lead to, so that a link stays a link.
+  std::string catalogue;
+  // volmark.bak in the current directory, as found (a link there is
+  // replaced, not followed).
+  std::string backup;
+};
+
+// Resolves the sort's names, listing a directory through `listings` where
+// a name must be matched ignoring case.
+SortNames ResolveSortNames(FileSystem& file_system, const std::string& catalogue_path,
+                           DirectoryListings& listings) {
+  return {FollowLinks(file_system, catalogue_path),
+          ResolveHostPath(file_system, kBackupName, &listings)};
+}
+
+// The catalogue judged again from the loaded bytes, whose record 1 is the
+// header from now on. Raises, with nothing changed, when that judgement is
+// not the one that the check made and the loading display shows: the file
+// changed in between.
+AcceptedCatalogue JudgedFromLoaded(const AcceptedCatalogue& checked, LoadedCatalogue& loaded) {
+  AcceptedCatalogue catalogue = checked;
+  loaded.records.Read(1, catalogue.header_text);
+  const std::size_t length = loaded.snapshot.bytes().size();
+  const Judgement shown{Acceptance::kAccepted, checked.record_estimate, checked.step};
+  if (length > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) ||
+      JudgeCatalogue(static_cast<std::int32_t>(length), catalogue.header_text) != shown) {
+    Fail(
+        "another program changed it as the sort began, so that it is no longer the file shown; "
+        "nothing was changed");
+  }
+  return catalogue;
+}
+
+// Refuses a catalogue that may not be written (`access` is what the
+// catalogue check's open was granted), or that is itself the backup at
+// `backup_path`, under its own name or another one: the copy would
+// overwrite it with itself and the rewrite would then lose the only copy.
 void RefuseUnsafeRewrite(FileSystem& file_system, FileAccess access, const Text& given_name,
-                         const LoadedCatalogue& loaded) {
+                         const std::string& backup_path, const LoadedCatalogue& loaded) {
   if (access == FileAccess::kReadOnly) {
     Fail("it may not be written, so it cannot be sorted in place");
   }
   if (IsBackupName(given_name)) {
     Fail("it is the backup file " + kBackupName + ", which the sort writes");
   }
-  const std::string backup_path = ResolveHostPath(file_system, kBackupName);
   struct stat backup;
-  if (file_system.Stat(backup_path, &backup) == 0 && SameFile(loaded.info, backup)) {
+  if (file_system.Stat(backup_path, &backup) == 0 && SameFile(loaded.file.info, backup)) {
     Fail("it is the backup file " + kBackupName + " under another name");
   }
 }
 
-// What becomes of the backup when the run fails before it has put its
-// result in place: an earlier volmark.bak stays as it was; only where none
-// stands may the backup take the name, and only holding the loaded bytes.
-class BackupOnFailure {
- public:
-  BackupOnFailure(FileSystem& file_system, ReplacementFile& backup, const LoadedCatalogue& loaded)
-      : file_system_(file_system), backup_(backup), loaded_(loaded) {}
-  ~BackupOnFailure() {
-    if (withdrawn_ || std::uncaught_exceptions() == 0) return;
-    // A run that fails before the backup's own check makes it here.
-    try {
-      if (!checked_ && !FileHolds(file_system_, backup_.fd(), loaded_.bytes(), backup_.path())) {
-        return;
-      }
-    } catch (...) {
-      return;  // failing already: the backup simply stays unnamed
-    }
-    backup_.CommitIfNoneQuietly();
-  }
-  BackupOnFailure(const BackupOnFailure&) = delete;
-  BackupOnFailure& operator=(const BackupOnFailure&) = delete;
-
-  // The backup, flushed, holds the loaded bytes.
-  void Checked() { checked_ = true; }
-  // Its flush, check or close failed: it never takes the name.
-  void Withdraw() { withdrawn_ = true; }
-
- private:
-  FileSystem& file_system_;
-  ReplacementFile& backup_;
-  const LoadedCatalogue& loaded_;
-  bool checked_ = false;
-  bool withdrawn_ = false;
-};
-
-// Gives a file that took its name keeping the one it replaced that one
-// back, unless the run got past the point where both are in place.
-struct PutBackUnlessDone {
-  ReplacementFile& file;
-  bool done = false;
-  ~PutBackUnlessDone() {
-    if (!done) file.PutBack();
-  }
-};
+void ShowCopying(Console& console, const AcceptedCatalogue& catalogue) {
+  console.PrintLine("");
+  console.Print("Copying ");
+  console.Print(catalogue.ShownName());
+  console.PrintLine(" to VOLMARK.BAK (for restoration if needed...)");
+}
 
 // Shows the copy's message and writes the new volmark.bak from the loaded
 // bytes. Returns it, not yet checked, flushed or under its name.
 std::unique_ptr<ReplacementFile> WriteBackup(Console& console, FileSystem& file_system,
-                                             const LoadedCatalogue& loaded) {
+                                             const LoadedCatalogue& loaded,
+                                             const std::string& backup_path) {
   console.Flush();
   std::unique_ptr<ReplacementFile> backup =
-      CopyToNewFile(file_system, loaded.bytes(), loaded.info.st_mode, kBackupName);
+      CopyToNewFile(file_system, loaded.file.bytes, loaded.file.info.st_mode, backup_path);
   console.PrintLine(kCopiedLine);
   return backup;
 }
 
-// The new catalogue: a link to the catalogue stays a link, and the file
-// keeps the catalogue's permission bits (never set-user-ID or
-// set-group-ID) and, where allowed, its owner and group.
+// The new catalogue: the file keeps the catalogue's permission bits (never
+// set-user-ID or set-group-ID) and, where allowed, its owner and group.
 ReplacementOptions NewCatalogueOptions(const struct stat& catalogue_info) {
   ReplacementOptions options;
-  options.follow_links = kNewCatalogueFollowsLinks;
   options.mode = catalogue_info.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX);
   options.keep_owner = true;
   options.owner = catalogue_info.st_uid;
@@ -171,34 +154,6 @@ ReplacementOptions NewCatalogueOptions(const struct stat& catalogue_info) {
   options.slot = RemovalSlot::kCatalogue;
   return options;
 }
-
-// The new catalogue's bytes, as record writes to an empty file would leave
-// them: each write puts a length word and its text at the record's slot and
-// touches nothing else of it, a gap before a slot holds 00h, and the file
-// ends where the furthest write ended. Written to the file in one go.
-class CatalogueImage {
- public:
-  // The image of a new catalogue of about `expected_size` bytes.
-  explicit CatalogueImage(std::size_t expected_size) { bytes_.reserve(expected_size); }
-
-  // Writes record `record` (1 or more); raises, writing nothing, for a text
-  // longer than a slot holds.
-  void Put(std::int32_t record, const Text& text) {
-    if (text.size() > static_cast<std::size_t>(kSlotLength) - kLengthWordSize) {
-      Fail("record " + std::to_string(record) + " of " + std::to_string(text.size()) +
-           " bytes does not fit its slot");
-    }
-    const std::size_t offset = static_cast<std::size_t>(record - 1) * kSlotLength;
-    const std::size_t end = offset + kLengthWordSize + text.size();
-    if (bytes_.size() < end) bytes_.resize(end, '\0');
-    EncodeRecordSlot(text, bytes_.data() + offset);
-  }
-
-  std::string_view bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
 
 void ReportDeleted(Console& console, const Text& record_text, float deleted) {
   console.MoveCursor(kDeletedRecordRow, 1);
@@ -211,7 +166,8 @@ void ReportDeleted(Console& console, const Text& record_text, float deleted) {
 
 // Puts the entries 1 to `count` of the sorted table, each read from the
 // loaded records, into `image` from record 2, leaving out the records
-// marked deleted, while the rewrite meter fills.
+// marked deleted and reporting each on the screen, while the rewrite meter
+// fills.
 Rewritten RewriteSorted(Console& console, const IndexTable& table, int count,
                         LoadedRecords& records, CatalogueImage& image) {
   console.SetColour(kRewriteColour);
@@ -253,118 +209,60 @@ Rewritten RewriteSorted(Console& console, const IndexTable& table, int count,
   return rewritten;
 }
 
-// Whether the file at `path` is the catalogue loaded and the locked
-// descriptor still reads the loaded bytes.
-bool HoldsWhatWasLoaded(FileSystem& file_system, const RunLock& lock, const LoadedCatalogue& loaded,
-                        const std::string& path) {
-  if (!FileHolds(file_system, lock.catalogue_fd(), loaded.bytes(), loaded.path)) return false;
-  struct stat named;
-  if (file_system.Lstat(path, &named) != 0) FailWithErrno("cannot examine it");
-  return SameFile(named, loaded.info);
+// The new catalogue's image: the sorted table's records from record 2 (see
+// RewriteSorted), then the control header rebuilt with the carried value of
+// `header_text`.
+CatalogueImage SortedImage(Console& console, const IndexTable& table, int count,
+                           LoadedRecords& records, const Text& header_text) {
+  CatalogueImage image(static_cast<std::size_t>(count + 1) * kSlotLength);
+  image.Put(1, PlaceholderHeader());
+  const Rewritten rewritten = RewriteSorted(console, table, count, records, image);
+  const float carried_value = ToSingle(ReadCarriedValue(header_text));
+  image.Put(1, BuildControlHeader(static_cast<float>(rewritten.written), 0, rewritten.amount_sum,
+                                  carried_value, " "));
+  return image;
 }
 
-// Puts both new files in place, in the order that keeps every moment
-// sound, also across a power loss: both flushed to disk; the backup takes
-// its name, keeping the earlier one aside, and that reaches the disk; the
-// catalogue, still the file loaded, is swapped with the new one; the file
-// swapped out, looked at once more through the locked descriptor, must
-// still be the one loaded; then the files set aside go and the directory
-// is flushed. Raises, leaving the catalogue and an earlier volmark.bak as
-// they were (or as another program made them), when any step fails, the
-// catalogue changed or another program began to open it (`lease` broken);
-// raises with the sorted result in place only when the last flush fails or
-// an open of the old catalogue that began before the swap is seen only
-// after its removal.
-void PutInPlace(FileSystem& file_system, ReplacementFile& replacement, ReplacementFile& backup,
-                BackupOnFailure& keep_backup, const RunLock& lock, const LoadedCatalogue& loaded,
-                const WriteLease& lease) {
-  FailIfOpenedMeanwhile(lease);
-  // The new catalogue goes out to disk while the backup is flushed and
-  // checked, once: its bytes as they lie in the file, after anyone could
-  // have written into it, are the loaded ones. A backup whose flush failed
-  // never takes its name.
-  replacement.StartWriteback();
+// The line on standard error for a file set aside that could not be
+// removed: what it holds, and who removes it.
+std::string LeftoverLine(const Leftover& leftover) {
+  const char* holds = leftover.holds == Leftover::Holds::kEarlierBackup
+                          ? "the earlier volmark.bak"
+                          : "the catalogue as it was before the sort, as volmark.bak does";
+  return leftover.path + ": left behind, as it could not be removed (" +
+         std::strerror(leftover.error) + "); it holds " + holds +
+         (leftover.next_run_removes ? ", and the next sort here removes it"
+                                    : "; it may be removed by hand");
+}
+
+// Puts the backup and `new_catalogue` in place and notes that they are; a
+// file set aside that stays is noted for standard error, also when the run
+// fails after the result was in place. Raises as PutInPlace::Put.
+void PutBothInPlace(PutInPlace& put_in_place, ReplacementFile& new_catalogue, RunNotes& notes) {
+  std::vector<Leftover> leftovers;
+  const auto tell = [&] {
+    for (const Leftover& leftover : leftovers) notes.lines.push_back(LeftoverLine(leftover));
+  };
   try {
-    backup.Sync();
-    if (!FileHolds(file_system, backup.fd(), loaded.bytes(), backup.path())) {
-      Fail(kBackupName, "the copy does not hold the catalogue's bytes");
-    }
-    keep_backup.Checked();
-    backup.Close();
+    put_in_place.Put(new_catalogue, leftovers);
   } catch (...) {
-    keep_backup.Withdraw();
+    tell();
     throw;
   }
-  replacement.Sync();
-  replacement.Close();
-  FailIfOpenedMeanwhile(lease);
-
-  // From the backup's taking its name to the catalogue's, no signal may end
-  // the run between the two: the earlier backup would be lost.
-  EndingSignalsHeld held;
-  backup.TakeNameKeepingReplaced(true);
-  PutBackUnlessDone restore_backup{backup};
-  backup.FlushDirectory();
-
-  const std::string& target = replacement.target();
-  FailIfOpenedMeanwhile(lease);
-  if (!HoldsWhatWasLoaded(file_system, lock, loaded, target)) {
-    Fail(
-        "another program changed or replaced it during the run; it stays as that program "
-        "left it");
-  }
-  replacement.TakeNameKeepingReplaced(false);
-  PutBackUnlessDone restore_catalogue{replacement};
-  // A change that another program made before the swap is in the file
-  // swapped out, and an open of it that began before the swap waits on the
-  // lease: it goes back under its name.
-  if (!replacement.KeepsReplaced()) {
-    if (!FileHolds(file_system, lock.catalogue_fd(), loaded.bytes(), loaded.path)) {
-      Fail(
-          "another program changed it as it was replaced; the sorted catalogue is in place "
-          "without that change");
-    }
-    if (lease.Broken()) {
-      Fail(
-          "another program opened it as it was replaced; the sorted catalogue is in place "
-          "without what that program writes to it");
-    }
-  } else if (const bool opened = lease.Broken();
-             opened || !HoldsWhatWasLoaded(file_system, lock, loaded, replacement.path())) {
-    const std::string what = opened ? "opened" : "changed";
-    if (!replacement.PutBack()) {
-      FailWithErrno("another program " + what +
-                    " it as it was replaced, and it could not be put back; it is kept as " +
-                    replacement.path());
-    }
-    Fail(opened ? kOpenedDuringRun
-                : "another program changed it as it was replaced; it stays as that program left "
-                  "it");
-  }
-  restore_catalogue.done = true;
-  restore_backup.done = true;
-  backup.DropReplaced();
-  replacement.DropReplaced();
-  replacement.FlushDirectory();
-  // An open of the old catalogue whose look-up of the name came before the
-  // swap and whose lease break came after the last look: the file it opened
-  // is gone, and nothing can bring it back.
-  if (lease.Broken()) {
-    Fail(
-        "another program opened it as it was replaced; the catalogue was sorted and "
-        "volmark.bak holds it as it was, but what that program writes to the file it opened "
-        "is lost");
-  }
+  tell();
+  notes.catalogue_sorted = true;
 }
 
 }  // namespace
 
-Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& catalogue) {
+Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& checked,
+               RunNotes& notes) {
   FileSystem& file_system = files.file_system();
   const std::string catalogue_path = files.HostPathOf(kCatalogueFile);
 
   // From here to the end no other run copies or rewrites this catalogue or
-  // writes this directory's volmark.bak; what killed runs left is cleared.
+  // writes this directory's volmark.bak; the file is read once, and judged
+  // again from what was read; what killed runs left is cleared.
   const RunLock lock(file_system, files.DescriptorOf(kCatalogueFile), catalogue_path);
   // From here the run holds the catalogue by the lock's descriptor alone,
   // and leases it where it can: another program that begins to open it
@@ -372,39 +270,33 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& cata
   const FileAccess access = files.AccessOf(kCatalogueFile);
   files.CloseFile(kCatalogueFile);
   const WriteLease lease(file_system, lock.catalogue_fd());
-  RemoveLeftoverReplacements(file_system, catalogue_path, kNewCatalogueFollowsLinks);
-  RemoveLeftoverCopies(file_system, kBackupName);
   LoadedCatalogue loaded(file_system, lock, catalogue_path);
+  const AcceptedCatalogue catalogue = JudgedFromLoaded(checked, loaded);
+  DirectoryListings listings(file_system);
+  const SortNames names = ResolveSortNames(file_system, catalogue_path, listings);
+  RemoveLeftoverReplacements(file_system, {names.catalogue, names.backup}, listings);
 
   IndexTable table;
   const int count = LoadAndSort(console, loaded.records, catalogue, IndexKey::kName, table).count;
 
-  console.PrintLine("");
-  console.Print("Copying ");
-  console.Print(catalogue.ShownName());
-  console.PrintLine(" to VOLMARK.BAK (for restoration if needed...)");
-
   // Nothing is changed unless the catalogue can be rewritten safely.
-  RefuseUnsafeRewrite(file_system, access, catalogue.given_name, loaded);
-  FailIfOpenedMeanwhile(lease);
+  ShowCopying(console, catalogue);
+  RefuseUnsafeRewrite(file_system, access, catalogue.given_name, names.backup, loaded);
+  lease.FailIfBroken();
 
-  std::unique_ptr<ReplacementFile> backup = WriteBackup(console, file_system, loaded);
-  BackupOnFailure keep_backup(file_system, *backup, loaded);
-
-  ReplacementFile replacement(file_system, catalogue_path, NewCatalogueOptions(loaded.info));
+  std::unique_ptr<ReplacementFile> backup = WriteBackup(console, file_system, loaded, names.backup);
+  PutInPlace put_in_place(file_system, loaded.file, lease, *backup);
+  ReplacementFile new_catalogue(file_system, names.catalogue,
+                                NewCatalogueOptions(loaded.file.info));
   // A name that the backup could not take is refused now, before the
   // rewrite.
   backup->CheckReplaceable();
 
-  CatalogueImage image(loaded.bytes().size() + kSlotLength);
-  image.Put(1, PlaceholderHeader());
-  const Rewritten rewritten = RewriteSorted(console, table, count, loaded.records, image);
-  const float carried_value = ToSingle(ReadCarriedValue(catalogue.header_text));
-  image.Put(1, BuildControlHeader(static_cast<float>(rewritten.written), 0, rewritten.amount_sum,
-                                  carried_value, " "));
-  WriteWholeAt(file_system, replacement.fd(), image.bytes(), 0, replacement.path());
+  const CatalogueImage image =
+      SortedImage(console, table, count, loaded.records, catalogue.header_text);
+  WriteWholeAt(file_system, new_catalogue.fd(), image.bytes(), 0, new_catalogue.path());
 
-  PutInPlace(file_system, replacement, *backup, keep_backup, lock, loaded, lease);
+  PutBothInPlace(put_in_place, new_catalogue, notes);
   return Ending::kFinished;
 }
 

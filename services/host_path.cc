@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "services/code_page.h"
@@ -10,6 +11,10 @@
 namespace quiv {
 
 namespace {
+
+// The links followed one after another before a path counts as a loop, as
+// the host itself counts them.
+constexpr int kMostLinksFollowed = 40;
 
 bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -22,9 +27,9 @@ bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
 // The name under which `component` is found in directory `directory` ("" is
 // the current directory, otherwise it ends in "/"); `found` tells whether
 // such an entry exists. Causes call the file `given`.
-std::string ResolveComponent(FileSystem& file_system, const std::string& given,
-                             const std::string& directory, const std::string& component,
-                             bool& found) {
+std::string ResolveComponent(FileSystem& file_system, DirectoryListings* listings,
+                             const std::string& given, const std::string& directory,
+                             const std::string& component, bool& found) {
   found = true;
   if (component.empty()) return component;
   struct stat info;
@@ -32,7 +37,10 @@ std::string ResolveComponent(FileSystem& file_system, const std::string& given,
   if (errno != ENOENT) {
     FailWithErrno(given, "cannot look up " + directory + component);
   }
-  auto entries = file_system.ListDirectory(directory);
+  std::optional<std::vector<std::string>> own;
+  if (listings == nullptr) own = file_system.ListDirectory(directory);
+  const std::optional<std::vector<std::string>>& entries =
+      listings != nullptr ? listings->Of(directory) : own;
   if (!entries) {
     if (errno == ENOENT || errno == ENOTDIR || errno == EACCES) {
       found = false;
@@ -70,7 +78,8 @@ void CheckFileName(const Text& name) {
 
 }  // namespace
 
-std::string ResolveHostPath(FileSystem& file_system, const Text& name) {
+std::string ResolveHostPath(FileSystem& file_system, const Text& name,
+                            DirectoryListings* listings) {
   CheckFileName(name);
   const std::string path = NameToUtf8(name);
 
@@ -94,7 +103,7 @@ std::string ResolveHostPath(FileSystem& file_system, const Text& name) {
   bool found = true;
   for (std::size_t i = 0; i < components.size(); ++i) {
     if (found) {
-      result += ResolveComponent(file_system, path, result, components[i], found);
+      result += ResolveComponent(file_system, listings, path, result, components[i], found);
     } else {
       result += components[i];
     }
@@ -108,6 +117,25 @@ bool HostFileExists(FileSystem& file_system, const std::string& path, const std:
   if (file_system.Stat(path, &info) == 0) return true;
   if (errno == ENOENT || errno == ENOTDIR) return false;
   FailWithErrno(given, "cannot look it up");
+}
+
+std::string FollowLinks(FileSystem& file_system, std::string path) {
+  for (int hops = 0; hops < kMostLinksFollowed; ++hops) {
+    struct stat info;
+    if (file_system.Lstat(path, &info) != 0) {
+      if (errno == ENOENT) return path;
+      FailWithErrno(path, "cannot examine it");
+    }
+    if (!S_ISLNK(info.st_mode)) return path;
+    std::optional<std::string> link = file_system.ReadLink(path);
+    if (!link) FailWithErrno(path, "cannot read the symbolic link");
+    if (!link->empty() && (*link)[0] == '/') {
+      path = *link;
+    } else {
+      path = DirectoryOf(path) + "/" + *link;
+    }
+  }
+  Fail(path, "too many symbolic links lead on from it");
 }
 
 std::string BaseNameOf(const std::string& path) {

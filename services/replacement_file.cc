@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "services/host_path.h"
 #include "services/run_time_error.h"
@@ -33,28 +35,6 @@ bool IsReplacementName(const std::string& name, const std::string& prefix) {
          IsDigits(name, dash + 1, name.size());
 }
 
-// `path` with its symbolic links followed to the file they lead to; a path
-// that does not exist is returned as it stands. Raises when a link cannot be
-// read or there are too many.
-std::string FollowLinks(FileSystem& file_system, std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat info;
-    if (file_system.Lstat(path, &info) != 0) {
-      if (errno == ENOENT) return path;
-      FailWithErrno(path, "cannot examine it");
-    }
-    if (!S_ISLNK(info.st_mode)) return path;
-    std::optional<std::string> link = file_system.ReadLink(path);
-    if (!link) FailWithErrno(path, "cannot read the symbolic link");
-    if (!link->empty() && (*link)[0] == '/') {
-      path = *link;
-    } else {
-      path = DirectoryOf(path) + "/" + *link;
-    }
-  }
-  Fail(path, "too many symbolic links lead on from it");
-}
-
 // Flushes directory `directory` to disk; returns 0 or the errno of the
 // failure. Raises nothing, for the quiet commit too.
 int FlushDirectoryOf(FileSystem& file_system, const std::string& directory) noexcept {
@@ -70,7 +50,7 @@ int FlushDirectoryOf(FileSystem& file_system, const std::string& directory) noex
 ReplacementFile::ReplacementFile(FileSystem& file_system, const std::string& target_path,
                                  const ReplacementOptions& options)
     : file_system_(file_system), slot_(options.slot) {
-  target_ = options.follow_links ? FollowLinks(file_system_, target_path) : target_path;
+  target_ = target_path;
   directory_ = DirectoryOf(target_);
   const std::string stem = directory_ + "/" + ReplacementPrefix(BaseNameOf(target_)) +
                            std::to_string(static_cast<long>(::getpid())) + "-";
@@ -176,18 +156,16 @@ bool ReplacementFile::TakeName() noexcept {
   return true;
 }
 
-void ReplacementFile::Commit() {
-  Close();
-  if (!TakeName()) {
-    FailWithErrno(target_, "cannot put the new file in its place");
-  }
-  FlushDirectory();
-}
-
 void ReplacementFile::FlushDirectory() {
   if (const int error = FlushDirectoryOf(file_system_, directory_)) {
     Fail(directory_, std::string("cannot flush the directory to disk: ") + std::strerror(error));
   }
+}
+
+bool ReplacementFile::FlushDirectoryQuietly() noexcept {
+  const int error = FlushDirectoryOf(file_system_, directory_);
+  errno = error;
+  return error == 0;
 }
 
 void ReplacementFile::TakeNameKeepingReplaced(bool target_may_be_missing) {
@@ -228,10 +206,11 @@ bool ReplacementFile::PutBack() noexcept {
   return true;
 }
 
-void ReplacementFile::DropReplaced() noexcept {
-  if (!kept_) return;
-  file_system_.Unlink(path_);
+bool ReplacementFile::DropReplaced() noexcept {
+  if (!kept_) return true;
+  if (file_system_.Unlink(path_) != 0) return false;
   kept_ = false;
+  return true;
 }
 
 bool ReplacementFile::CommitIfNoneQuietly() noexcept {
@@ -250,20 +229,21 @@ bool ReplacementFile::CommitIfNoneQuietly() noexcept {
   return true;
 }
 
-void RemoveLeftoverReplacements(FileSystem& file_system, const std::string& target_path,
-                                bool follow_links) {
-  const std::string target = follow_links ? FollowLinks(file_system, target_path) : target_path;
-  const std::string directory = DirectoryOf(target);
-  const std::string prefix = ReplacementPrefix(BaseNameOf(target));
-  std::optional<std::vector<std::string>> names = file_system.ListDirectory(directory);
-  if (!names) return;
-  for (const std::string& name : *names) {
-    if (!IsReplacementName(name, prefix)) continue;
-    const std::string path = directory + "/" + name;
-    struct stat info;
-    if (file_system.Lstat(path, &info) != 0) continue;
-    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
-    file_system.Unlink(path);
+void RemoveLeftoverReplacements(FileSystem& file_system, const std::vector<std::string>& targets,
+                                DirectoryListings& listings) {
+  for (const std::string& target : targets) {
+    const std::string directory = DirectoryOf(target);
+    const std::string prefix = ReplacementPrefix(BaseNameOf(target));
+    const std::optional<std::vector<std::string>>& names = listings.Of(directory);
+    if (!names) continue;
+    for (const std::string& name : *names) {
+      if (!IsReplacementName(name, prefix)) continue;
+      const std::string path = directory + "/" + name;
+      struct stat info;
+      if (file_system.Lstat(path, &info) != 0) continue;
+      if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+      file_system.Unlink(path);
+    }
   }
 }
 

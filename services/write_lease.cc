@@ -12,8 +12,12 @@ WriteLease::WriteLease(FileSystem& file_system, int fd)
 bool WriteLease::Broken() const {
   if (!held_) return false;
   const int type = file_system_.GetLease(fd_);
-  if (type < 0) FailWithErrno("cannot tell whether another program has opened it");
+  if (type < 0) FailWithErrno("it cannot be told whether another program has opened it");
   return type != F_WRLCK;
+}
+
+void WriteLease::FailIfBroken() const {
+  if (Broken()) Fail(kOpenedDuringRun);
 }
 
 }  // namespace quiv

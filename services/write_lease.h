@@ -20,6 +20,12 @@
 
 namespace quiv {
 
+// The cause of a run that another program's open of the catalogue held off
+// before anything of the run's was in place: that program's open goes on,
+// on the catalogue under its name, once the run has let it go.
+inline constexpr const char* kOpenedDuringRun =
+    "another program opened it during the run; it stays as that program leaves it";
+
 class WriteLease {
  public:
   // Takes a write lease on the open file of `fd`, when one is granted; never
@@ -36,6 +42,10 @@ class WriteLease {
   // nothing, when no lease is held. Raises a RunTimeError when the lease
   // cannot be asked after.
   bool Broken() const;
+
+  // Raises a RunTimeError with the cause kOpenedDuringRun when the lease is
+  // broken (and as Broken does). For a run with nothing of its own in place.
+  void FailIfBroken() const;
 
  private:
   FileSystem& file_system_;

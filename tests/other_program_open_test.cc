@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "services/file_system.h"
+#include "services/put_in_place.h"
+#include "services/write_lease.h"
 #include "tests/in_process_program.h"
 #include "tests/quivsort_runner.h"
 #include "tests/support/faulty_file_system.h"
@@ -152,9 +154,7 @@ class OtherProgramOpenTest : public ::testing::Test {
         exit_code == 0 && result == sorted_ + record && backup == original_;
     const bool held_off = exit_code == 1 && result == original_ + record &&
                           backup == std::string(kEarlierBackup) &&
-                          program.cause().find("another program opened it during the run; it "
-                                               "stays as that program leaves it") !=
-                              std::string::npos;
+                          program.report().find(kOpenedDuringRun) != std::string::npos;
     const std::vector<std::string> names = Names(dir.path());
     const bool clean = names == std::vector<std::string>{"volmark.bak", "volmark.dat"};
     EXPECT_TRUE(clean) << names.size() << " files left";
@@ -167,11 +167,11 @@ class OtherProgramOpenTest : public ::testing::Test {
       tally.lost_at += (tally.lost_at.empty() ? "" : ", ") + step.Name();
       if (leases) {
         ADD_FAILURE() << "exit code " << exit_code << ", the catalogue "
-                      << (result == sorted_               ? "sorted without the record"
-                          : result == original_           ? "as it was without the record"
+                      << (result == sorted_              ? "sorted without the record"
+                          : result == original_          ? "as it was without the record"
                           : result == original_ + record ? "as the other program left it"
-                                                          : "something else")
-                      << "; cause: " << program.cause();
+                                                         : "something else")
+                      << "; cause: " << program.report();
       }
     }
   }
@@ -269,24 +269,23 @@ TEST_F(OtherProgramOpenTest, ABreakAtEachQuestionLeavesTheCatalogueOrSaysItIsSor
       EXPECT_EQ(program.Run({"volmark.dat"}, faulty), 1);
       const std::string catalogue = ReadFile(program.dir() / "volmark.dat");
       const std::string backup = ReadFile(program.dir() / "volmark.bak");
-      const std::string& cause = program.cause();
+      const std::string& report = program.report();
       if (catalogue == sorted_) {
         ++in_place;
         EXPECT_EQ(backup, original_);
-        EXPECT_NE(cause.find("another program opened it as it was replaced; the"),
+        EXPECT_NE(report.find(std::string(kSortedInPlace) +
+                              ", but another program opened the old catalogue"),
                   std::string::npos)
-            << cause;
-        EXPECT_NE(cause.find("sorted"), std::string::npos) << cause;
+            << report;
       } else {
         EXPECT_EQ(catalogue, original_);
         // Renaming over, the earlier backup is gone once the new one has
         // taken its name.
         EXPECT_TRUE(backup == kEarlierBackup || (!exchanges && backup == original_));
-        EXPECT_EQ(cause,
-                  "volmark.dat: another program opened it during the run; it stays as that "
-                  "program leaves it");
+        EXPECT_EQ(report, std::string("quivsort: volmark.dat: ") + kOpenedDuringRun + "\n");
       }
-      EXPECT_EQ(Names(program.dir().path()), (std::vector<std::string>{"volmark.bak", "volmark.dat"}));
+      EXPECT_EQ(Names(program.dir().path()),
+                (std::vector<std::string>{"volmark.bak", "volmark.dat"}));
     }
     // Swapping, only a break seen after the old catalogue's removal finds
     // the result in place; renaming over, also the one right after the

@@ -37,7 +37,7 @@ esac
 command="bash tools/reliability_figures.sh $shown_build${fuzz_seconds:+ $fuzz_seconds}"
 
 # The suites whose summaries the page gives, in the order of the page.
-suites=(FaultInjectionTest PutInPlaceTest CrashSafetyTest ConcurrentRunsTest InterferenceTest
+suites=(FaultInjectionTest PutInPlaceUnitTest PutInPlaceTest CrashSafetyTest ConcurrentRunsTest InterferenceTest
   SharedDirectoryTest EndingSignalsTest HostileStreamsTest OutOfMemoryTest FullDiskTest)
 programs=(end_to_end_tests tmux_tests)
 
