@@ -37,6 +37,7 @@
 #include "services/run_time_error.h"
 #include "services/text.h"
 #include "services/whole_file.h"
+#include "services/write_lease.h"
 
 namespace quiv {
 
@@ -108,20 +109,21 @@ AcceptedCatalogue JudgedFromLoaded(const AcceptedCatalogue& checked, LoadedCatal
   return catalogue;
 }
 
-// Refuses a catalogue that may not be written, or that is itself the
-// backup at `backup_path`, under its own name or another one: the copy
-// would overwrite it with itself and the rewrite would then lose the only
-// copy.
-void RefuseUnsafeRewrite(FileTable& files, const std::string& given_name,
+// Refuses a catalogue that may not be written (`access` is what the
+// catalogue check's open was granted), or that is itself the backup at
+// `backup_path`, under its own name or another one: the copy would
+// overwrite it with itself and the rewrite would then lose the only copy.
+void RefuseUnsafeRewrite(FileSystem& file_system, FileAccess access,
+                         const std::string& given_name,
                          const std::string& backup_path, const LoadedCatalogue& loaded) {
-  if (files.AccessOf(kCatalogueFile) == FileAccess::kReadOnly) {
+  if (access == FileAccess::kReadOnly) {
     Fail("it may not be written, so it cannot be sorted in place");
   }
   if (IsBackupName(given_name)) {
     Fail("it is the backup file " + kBackupName + ", which the sort writes");
   }
   struct stat backup;
-  if (files.file_system().Stat(backup_path, &backup) == 0 && SameFile(loaded.file.info, backup)) {
+  if (file_system.Stat(backup_path, &backup) == 0 && SameFile(loaded.file.info, backup)) {
     Fail("it is the backup file " + kBackupName + " under another name");
   }
 }
@@ -289,6 +291,12 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& chec
   // writes this directory's volmark.bak; the file is read once, and judged
   // again from what was read; what killed runs left is cleared.
   const RunLock lock(file_system, files.DescriptorOf(kCatalogueFile), catalogue_path);
+  // From here the run holds the catalogue by the lock's descriptor alone,
+  // and leases it where it can: another program that begins to open it
+  // waits until the run has let it go, and the run learns of that.
+  const FileAccess access = files.AccessOf(kCatalogueFile);
+  files.CloseFile(kCatalogueFile);
+  const WriteLease lease(file_system, lock.catalogue_fd());
   LoadedCatalogue loaded(file_system, lock, checked.given_name);
   const AcceptedCatalogue catalogue = JudgedFromLoaded(checked, loaded);
   DirectoryListings listings(file_system);
@@ -302,11 +310,11 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& chec
 
   // Nothing is changed unless the catalogue can be rewritten safely.
   ShowCopying(console, catalogue);
-  RefuseUnsafeRewrite(files, catalogue.given_name, names.backup, loaded);
-  files.CloseFile(kCatalogueFile);
+  RefuseUnsafeRewrite(file_system, access, catalogue.given_name, names.backup, loaded);
+  lease.FailIfBroken();
 
   std::unique_ptr<ReplacementFile> backup = WriteBackup(console, file_system, loaded, names.backup);
-  PutInPlace put_in_place(file_system, loaded.file, *backup);
+  PutInPlace put_in_place(file_system, loaded.file, lease, *backup);
   ReplacementFile new_catalogue(file_system, names.catalogue,
                                 NewCatalogueOptions(loaded.file.info, catalogue.given_name));
   // A name that the backup could not take is refused now, before the

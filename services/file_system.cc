@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -21,6 +22,11 @@ auto RetryOnInterrupt(Call call) {
     if (!(result < 0 && errno == EINTR)) return result;
   }
 }
+
+// The signal in which the kernel tells a lease holder that another program
+// began to open the file: one that nothing handles and whose default is to
+// be ignored.
+constexpr int kLeaseNoticeSignal = SIGURG;
 
 }  // namespace
 
@@ -113,5 +119,12 @@ std::optional<std::string> PosixFileSystem::ReadLink(const std::string& path) {
   if (length < 0) return std::nullopt;
   return std::string(buffer, static_cast<std::size_t>(length));
 }
+
+int PosixFileSystem::SetLease(int fd, int type) {
+  if (type != F_UNLCK && ::fcntl(fd, F_SETSIG, kLeaseNoticeSignal) != 0) return -1;
+  return ::fcntl(fd, F_SETLEASE, type);
+}
+
+int PosixFileSystem::GetLease(int fd) { return ::fcntl(fd, F_GETLEASE); }
 
 }  // namespace quiv

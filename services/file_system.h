@@ -58,6 +58,21 @@ class FileSystem {
   virtual std::optional<std::vector<std::string>> ListDirectory(const std::string& path) = 0;
   // The target of the symbolic link `path`, or nothing with errno set.
   virtual std::optional<std::string> ReadLink(const std::string& path) = 0;
+  // Takes a lease of `type` (F_RDLCK, F_WRLCK) on the open file of `fd`, or
+  // lets it go (F_UNLCK), as fcntl F_SETLEASE does. A write lease is granted
+  // only while no other open file of the same file exists, in any process,
+  // and only to its owner or a holder of CAP_LEASE, on a file system that
+  // has leases. Whoever then begins to open the file waits until the lease is
+  // let go (at most the kernel's lease break time). The kernel's notice of
+  // that to the holder is sent as SIGURG, whose default is to be ignored,
+  // not as SIGIO, which would end the program: the holder learns of it by
+  // asking (GetLease).
+  virtual int SetLease(int fd, int type) = 0;
+  // The lease that the open file of `fd` holds (fcntl F_GETLEASE): F_RDLCK,
+  // F_WRLCK or F_UNLCK. While another program's open is breaking it, the
+  // type it must come down to: F_UNLCK, or F_RDLCK for an open that only
+  // reads.
+  virtual int GetLease(int fd) = 0;
 };
 
 // Whether two examined files are one file: the same device and inode,
@@ -90,6 +105,8 @@ class PosixFileSystem : public FileSystem {
   int RenameNoReplace(const std::string& from, const std::string& to) override;
   std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override;
   std::optional<std::string> ReadLink(const std::string& path) override;
+  int SetLease(int fd, int type) override;
+  int GetLease(int fd) override;
 };
 
 }  // namespace quiv

@@ -24,6 +24,7 @@
 
 #include "services/file_system.h"
 #include "services/replacement_file.h"
+#include "services/write_lease.h"
 
 namespace quiv {
 
@@ -66,9 +67,11 @@ class PutInPlace {
   // has put both files in place, a failure that leaves this scope (an
   // exception) lets the backup take the name volmark.bak only where nothing
   // stands there, and only flushed and holding the loaded bytes; an earlier
-  // volmark.bak is never replaced by a failed run. `loaded` and `backup`
+  // volmark.bak is never replaced by a failed run. `lease` is the run's
+  // lease on the file loaded (held or not). `loaded`, `lease` and `backup`
   // must outlive this object.
-  PutInPlace(FileSystem& file_system, const LoadedFile& loaded, ReplacementFile& backup);
+  PutInPlace(FileSystem& file_system, const LoadedFile& loaded, const WriteLease& lease,
+             ReplacementFile& backup);
   ~PutInPlace();
   PutInPlace(const PutInPlace&) = delete;
   PutInPlace& operator=(const PutInPlace&) = delete;
@@ -82,9 +85,15 @@ class PutInPlace {
   // is no failure. Raises a RunTimeError, leaving the catalogue and an
   // earlier volmark.bak as they were or as another program made them, when
   // a flush, check, close or rename fails, when the backup does not hold
-  // the loaded bytes, and when the catalogue changed or was replaced
-  // (before or while it was swapped). Raises with both results in place,
-  // saying so, only when the last flush of the directory fails.
+  // the loaded bytes, when the catalogue changed or was replaced (before or
+  // while it was swapped), and when another program began to open it while
+  // the lease was held: that program's open goes on once the run has let
+  // the file go, on the catalogue under its name. Raises with both results
+  // in place, saying so, only when the last flush of the directory fails,
+  // and when an open of the old catalogue is seen only once it is removed
+  // (its look-up of the name came before the swap, its break of the lease
+  // after the last look), or, where names cannot be swapped, once it is
+  // renamed over.
   void Put(ReplacementFile& new_catalogue, std::vector<Leftover>& leftovers);
 
  private:
@@ -94,11 +103,15 @@ class PutInPlace {
   // Whether the file at `path` is the file loaded and the loaded
   // descriptor still reads the loaded bytes.
   bool HoldsWhatWasLoaded(const std::string& path);
+  // With the result in place: raises, saying so, when another program
+  // opened the old catalogue or the lease cannot be asked after.
+  void FailIfOpenedOnceInPlace();
   // Removes what `file` set aside, noting in `leftovers` what stays.
   void DropSetAside(ReplacementFile& file, Leftover::Holds holds, std::vector<Leftover>& leftovers);
 
   FileSystem& file_system_;
   const LoadedFile& loaded_;
+  const WriteLease& lease_;
   ReplacementFile& backup_;
   bool backup_checked_ = false;  // flushed, and holds the loaded bytes
   bool backup_refused_ = false;  // its flush, check or close failed

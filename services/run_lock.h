@@ -27,6 +27,11 @@ class RunLock {
   // the lock has replaced it meanwhile), and when a lock cannot be taken;
   // its causes are about the catalogue and name no file of their own.
   RunLock(FileSystem& file_system, int catalogue_fd, const std::string& catalogue_path);
+  // Lets the directory's lock go first: the catalogue's goes with its
+  // descriptor, and with it a lease the run holds on that open file
+  // (services/write_lease.h), so that a program whose open waited on the
+  // lease finds neither lock held.
+  ~RunLock() { directory_.Close(); }
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;
 

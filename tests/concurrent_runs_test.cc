@@ -3,8 +3,12 @@
 // catalogues in one directory (they share its volmark.bak). A pair never
 // damages a file: the catalogue is the sorted result, volmark.bak the
 // complete backup of what the run that made it loaded, and no new file is
-// left. At most one run of a pair fails, with exit code 1, and then writes
-// nothing: it meets the other run and says so on standard error.
+// left. At most one run of a pair fails, with exit code 1, and then leaves
+// the files as they were: it meets the other run and says so on standard
+// error. Either the later run is held off by the earlier one's lock, or its
+// open of the catalogue came while the earlier one held its lease: the
+// earlier one then lets the catalogue go as it was, and the later one sorts
+// it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -90,7 +94,8 @@ std::string SortedAlone(const std::string& bytes) {
   return ReadFile(dir / "volmark.dat");
 }
 
-// The runs of a pair that failed: each must have met the other run.
+// The runs of a pair that failed: each must have met the other run, by its
+// lock or by its open.
 int Failures(const std::pair<RunOutcome, RunOutcome>& runs, const std::string& label) {
   int failures = 0;
   for (const RunOutcome* run : {&runs.first, &runs.second}) {
@@ -98,7 +103,10 @@ int Failures(const std::pair<RunOutcome, RunOutcome>& runs, const std::string& l
         << label << ": exit code " << run->exit_code;
     if (run->exit_code != 0) {
       ++failures;
-      EXPECT_TRUE(run->err.find("another run") != std::string::npos) << label << ": " << run->err;
+      const bool met =
+          run->err.find("another run") != std::string::npos ||
+          run->err.find("another program opened it during the run") != std::string::npos;
+      EXPECT_TRUE(met) << label << ": " << run->err;
     }
   }
   EXPECT_LE(failures, 1) << label << ": both runs failed";

@@ -7,14 +7,18 @@
 // program does), edits one of its records in place, rewrites its control
 // header's carried value or record count, or puts another file in its
 // place. The header's acts between the catalogue check and the lock are the
-// ones a run could judge from what it read before the lock. After each run:
+// ones a run could judge from what it read before the lock. The other party
+// is another process: an act that opens the catalogue while the run holds
+// its lease waits until the run has let it go, and the test lets the run go
+// on once the act has ended or is seen waiting. After each run:
 // - the catalogue is the original or the complete sorted result when only
 //   volmark.bak was touched, and exit code 0 comes only with the sorted
 //   result;
 // - a changed catalogue is never lost: it stays as the other party left it
-//   (exit code 1), or the run sorted it whole because the change came before
-//   the load (exit code 0), or the change came after the run had put its
-//   result in place and sits on top of it;
+//   (exit code 1; an act held off by the lease goes on on the catalogue as
+//   it was), or the run sorted it whole because the change came before the
+//   load (exit code 0), or the change came after the run had put its result
+//   in place and sits on top of it;
 // - volmark.bak is what the other party left or the run's complete backup
 //   of what it loaded, never a mixture, and the earlier backup whenever the
 //   run was refused over a changed catalogue;
@@ -30,13 +34,18 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "services/file_system.h"
 #include "tests/in_process_program.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/lease_watch.h"
+#include "tests/support/other_program.h"
 #include "tests/test_files.h"
 
 namespace quiv::testing {
@@ -170,6 +179,17 @@ class InterferenceTest : public ::testing::Test {
     ASSERT_NE(sorted_, original_);
   }
 
+  // The catalogue and volmark.bak once `act` has acted on the files as they
+  // stood before the run.
+  std::pair<std::optional<std::string>, std::optional<std::string>> ActedOnOriginal(
+      const Act& act) {
+    ScratchDir dir;
+    WriteFile(dir / "volmark.dat", original_);
+    WriteFile(dir / "volmark.bak", kEarlierBackup);
+    act.run(dir);
+    return {Contents(dir / "volmark.dat"), Contents(dir / "volmark.bak")};
+  }
+
   // The sorted result of `catalogue`, sorted once.
   const std::string& SortedOf(const std::string& catalogue) {
     auto found = sorted_of_.find(catalogue);
@@ -189,18 +209,26 @@ class InterferenceTest : public ::testing::Test {
     WriteFile(dir / "volmark.dat", original_);
     WriteFile(dir / "volmark.bak", kEarlierBackup);
     PosixFileSystem real;
-    FaultyFileSystem faulty(real);
-    bool acted = false;
+    LeaseWatch watch(real);
+    FaultyFileSystem faulty(watch);
+    bool acted = false, held_off = false;
+    std::unique_ptr<OtherProgram> other;
     std::optional<std::string> catalogue_before, catalogue_after, backup_after;
     faulty.BeforeNth(call, nth, [&] {
       acted = true;
-      catalogue_before = Contents(dir / "volmark.dat");
-      act.run(dir);
-      catalogue_after = Contents(dir / "volmark.dat");
-      backup_after = Contents(dir / "volmark.bak");
+      catalogue_before = watch.Contents(dir / "volmark.dat");
+      const bool leased = watch.Held();
+      other = std::make_unique<OtherProgram>([&] { act.run(dir); });
+      held_off = !other->EndedOr([&] { return leased && !watch.Held(); });
+      catalogue_after = watch.Contents(dir / "volmark.dat");
+      backup_after = watch.Contents(dir / "volmark.bak");
     });
     ++outcomes.tried;
     const int exit_code = program.Run({"volmark.dat"}, faulty);
+    if (other) other->Join();
+    // An act held off by the lease went on once the run had let the
+    // catalogue go, on the files as the run must have left them.
+    if (held_off) std::tie(catalogue_after, backup_after) = ActedOnOriginal(act);
     const std::optional<std::string> catalogue = Contents(dir / "volmark.dat");
     const std::optional<std::string> backup = Contents(dir / "volmark.bak");
 

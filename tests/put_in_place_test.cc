@@ -35,6 +35,7 @@
 #include "services/replacement_file.h"
 #include "services/run_time_error.h"
 #include "services/whole_file.h"
+#include "services/write_lease.h"
 #include "tests/in_process_program.h"
 #include "tests/quivsort_runner.h"
 #include "tests/support/faulty_file_system.h"
@@ -122,10 +123,14 @@ constexpr const char* kSorted = "the sorted catalogue";
 // The unit's work in a scratch directory, as the sort does it: the
 // catalogue open and loaded, the backup copied, the unit in charge of it,
 // the new catalogue written; then `before` acts (arming faults, or as
-// another program), and Put. Every file of the run goes out of scope before
-// the directory is looked at, as when a run ends.
+// another program), and Put. With `leased`, the catalogue is leased as a
+// run leases it (and the lease's questions are calls of Put); an act of
+// this process that opens it would then wait on the lease for good. Every
+// file of the run goes out of scope before the directory is looked at, as
+// when a run ends.
 Placed PutOnce(bool earlier,
-               const std::function<void(FaultyFileSystem&, const ScratchDir&)>& before) {
+               const std::function<void(FaultyFileSystem&, const ScratchDir&)>& before,
+               bool leased = false) {
   ScratchDir dir;
   WriteFile(dir / "volmark.dat", kLoaded);
   if (earlier) WriteFile(dir / "volmark.bak", kEarlierBackup);
@@ -136,11 +141,14 @@ Placed PutOnce(bool earlier,
   loaded.fd = fd;
   loaded.bytes = kLoaded;
   EXPECT_EQ(::fstat(fd, &loaded.info), 0);
+  if (!leased) faulty.FailNth(FsCall::kSetLease, 1, EINVAL);
+  const WriteLease lease(faulty, fd);
+  EXPECT_EQ(lease.held(), leased);
   Placed placed;
   try {
     std::unique_ptr<ReplacementFile> backup =
         CopyToNewFile(faulty, kLoaded, 0644, dir / "volmark.bak");
-    PutInPlace put_in_place(faulty, loaded, *backup);
+    PutInPlace put_in_place(faulty, loaded, lease, *backup);
     ReplacementFile new_catalogue(faulty, dir / "volmark.dat", ReplacementOptions{});
     WriteWholeAt(faulty, new_catalogue.fd(), kSorted, 0, new_catalogue.path());
     faulty.ResetCounts();
@@ -169,7 +177,8 @@ bool IsSetAsideName(const std::string& name) {
 // earlier volmark.bak.
 TEST(PutInPlaceUnitTest, EachFailingCallLeavesTheOldFilesOrTheNewOnesAndTellsWhatStays) {
   for (const bool earlier : {true, false}) {
-    const Placed clean = PutOnce(earlier, [](FaultyFileSystem&, const ScratchDir&) {});
+    const Placed clean = PutOnce(
+        earlier, [](FaultyFileSystem&, const ScratchDir&) {}, true);
     ASSERT_FALSE(clean.raised) << clean.cause;
     ASSERT_EQ(clean.catalogue, kSorted);
     ASSERT_EQ(clean.backup, std::string(kLoaded));
@@ -182,9 +191,12 @@ TEST(PutInPlaceUnitTest, EachFailingCallLeavesTheOldFilesOrTheNewOnesAndTellsWha
           SCOPED_TRACE(std::string(kFsCallNames[kind]) + " #" + std::to_string(nth) +
                        (onward ? " and every later one" : "") + " fails, " +
                        (earlier ? "an earlier volmark.bak" : "none before"));
-          const Placed placed = PutOnce(earlier, [&](FaultyFileSystem& faulty, const ScratchDir&) {
-            onward ? faulty.FailFrom(call, nth, EIO) : faulty.FailNth(call, nth, EIO);
-          });
+          const Placed placed = PutOnce(
+              earlier,
+              [&](FaultyFileSystem& faulty, const ScratchDir&) {
+                onward ? faulty.FailFrom(call, nth, EIO) : faulty.FailNth(call, nth, EIO);
+              },
+              true);
           ++runs;
           const bool sorted = placed.catalogue == kSorted;
           EXPECT_TRUE(sorted || placed.catalogue == kLoaded) << "the catalogue is damaged";

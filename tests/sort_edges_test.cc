@@ -120,6 +120,11 @@ TEST(SortEdgesTest, AChangeInTheLastInstantIsKeptOrReported) {
     PosixFileSystem real;
     FaultyFileSystem faulty(real);
     if (!c.can_swap) faulty.FailFrom(FsCall::kExchange, 1, EINVAL);
+    // The other program acts from this process: under a lease its open would
+    // wait on the run itself until the kernel's break time. These are the
+    // checks of a run that could take no lease; a leased run's are tested
+    // with the other program in a process of its own.
+    faulty.FailFrom(FsCall::kSetLease, 1, EAGAIN);
     BeforeTakingTheName other_program(faulty, ".volmark.dat.new-", false, [&] {
       if (c.replaces) {
         const std::string other = program.dir() / "other.tmp";

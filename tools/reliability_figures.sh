@@ -43,7 +43,7 @@ command="bash tools/reliability_figures.sh $shown_build${fuzz_seconds:+ $fuzz_se
 
 # The suites whose summaries the page gives, in the order of the page.
 suites=(FaultInjectionTest PutInPlaceUnitTest PutInPlaceTest CrashSafetyTest ConcurrentRunsTest InterferenceTest
-  SharedDirectoryTest EndingSignalsTest HostileStreamsTest OutOfMemoryTest FullDiskTest)
+  OtherProgramOpenTest SharedDirectoryTest EndingSignalsTest HostileStreamsTest OutOfMemoryTest FullDiskTest)
 programs=(end_to_end_tests tmux_tests)
 
 cmake --build "$build" --target "${programs[@]}" >/dev/null

@@ -37,6 +37,7 @@ void FaultyFileSystem::ClearFaults() {
 const FaultyFileSystem::Fault* FaultyFileSystem::Enter(FsCall call) {
   const int i = Index(call);
   ++counts_[i];
+  trail_.push_back(call);
   const long long number = ++totals_[i];
   for (Action& action : actions_[i]) {
     if (number == action.at && action.action) {
@@ -162,6 +163,12 @@ int FaultyFileSystem::Exchange(const std::string& first, const std::string& seco
 int FaultyFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
   QUIV_FAULTY_CALL(FsCall::kRenameNoReplace, RenameNoReplace(from, to));
 }
+
+int FaultyFileSystem::SetLease(int fd, int type) {
+  QUIV_FAULTY_CALL(FsCall::kSetLease, SetLease(fd, type));
+}
+
+int FaultyFileSystem::GetLease(int fd) { QUIV_FAULTY_CALL(FsCall::kGetLease, GetLease(fd)); }
 
 #undef QUIV_FAULTY_CALL
 

@@ -36,15 +36,18 @@ enum class FsCall {
   kStartWriteback,
   kExchange,
   kRenameNoReplace,
+  kSetLease,
+  kGetLease,
 };
-inline constexpr int kFsCallKinds = static_cast<int>(FsCall::kRenameNoReplace) + 1;
+inline constexpr int kFsCallKinds = static_cast<int>(FsCall::kGetLease) + 1;
 
 // The name of each kind of call, in the order of FsCall.
 // clang-format off
 inline constexpr const char* kFsCallNames[kFsCallKinds] = {
     "Open",     "Pread",  "Pwrite", "Read",  "Write",          "Fstat",    "Stat",
     "Lstat",    "Fsync",  "Fchmod", "Close", "Unlink",         "Rename",   "ListDirectory",
-    "ReadLink", "Fchown", "Flock",  "Dup",   "StartWriteback", "Exchange", "RenameNoReplace"};
+    "ReadLink", "Fchown", "Flock",  "Dup",   "StartWriteback", "Exchange", "RenameNoReplace",
+    "SetLease", "GetLease"};
 // clang-format on
 
 class FaultyFileSystem : public ForwardingFileSystem {
@@ -74,6 +77,8 @@ class FaultyFileSystem : public ForwardingFileSystem {
   // The calls of `call` seen so far, failed ones included.
   int Count(FsCall call) const { return counts_[Index(call)]; }
   void ResetCounts() { counts_.fill(0); }
+  // Every call seen, in its order: the steps of a run.
+  const std::vector<FsCall>& Trail() const { return trail_; }
 
   int Open(const std::string& path, int flags, mode_t mode) override;
   ssize_t Pread(int fd, void* buffer, std::size_t size, off_t offset) override;
@@ -96,6 +101,8 @@ class FaultyFileSystem : public ForwardingFileSystem {
   int RenameNoReplace(const std::string& from, const std::string& to) override;
   std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override;
   std::optional<std::string> ReadLink(const std::string& path) override;
+  int SetLease(int fd, int type) override;
+  int GetLease(int fd) override;
 
  private:
   struct Fault {
@@ -109,6 +116,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
   const Fault* Enter(FsCall call);
 
   std::array<int, kFsCallKinds> counts_{};
+  std::vector<FsCall> trail_;
   std::array<long long, kFsCallKinds> totals_{};  // never reset: faults count on these
   std::array<std::vector<Fault>, kFsCallKinds> faults_{};
   struct Action {

@@ -56,6 +56,8 @@ class ForwardingFileSystem : public FileSystem {
   std::optional<std::string> ReadLink(const std::string& path) override {
     return inner_.ReadLink(path);
   }
+  int SetLease(int fd, int type) override { return inner_.SetLease(fd, type); }
+  int GetLease(int fd) override { return inner_.GetLease(fd); }
 
  private:
   FileSystem& inner_;
