@@ -113,8 +113,7 @@ AcceptedCatalogue JudgedFromLoaded(const AcceptedCatalogue& checked, LoadedCatal
 // catalogue check's open was granted), or that is itself the backup at
 // `backup_path`, under its own name or another one: the copy would
 // overwrite it with itself and the rewrite would then lose the only copy.
-void RefuseUnsafeRewrite(FileSystem& file_system, FileAccess access,
-                         const std::string& given_name,
+void RefuseUnsafeRewrite(FileSystem& file_system, FileAccess access, const std::string& given_name,
                          const std::string& backup_path, const LoadedCatalogue& loaded) {
   if (access == FileAccess::kReadOnly) {
     Fail("it may not be written, so it cannot be sorted in place");
