@@ -42,7 +42,8 @@ set(QUIV_POSIX_ONLY_TESTS
   services/loaded_records_test.cc
   services/numeric_value_test.cc
   services/replacement_file_test.cc
-  services/run_lock_test.cc)
+  services/run_lock_test.cc
+  services/write_lease_test.cc)
 
 # quiv_keep_host_forms(SOURCES TESTS): keeps in the lists named SOURCES and
 # TESTS (absolute paths, as globbed) the sources and unit tests of the host

@@ -39,6 +39,8 @@ int PosixFileSystem::Unlink(const std::string&) { return NotYet(); }
 int PosixFileSystem::Rename(const std::string&, const std::string&) { return NotYet(); }
 int PosixFileSystem::Exchange(const std::string&, const std::string&) { return NotYet(); }
 int PosixFileSystem::RenameNoReplace(const std::string&, const std::string&) { return NotYet(); }
+int PosixFileSystem::SetLease(int, int) { return NotYet(); }
+int PosixFileSystem::GetLease(int) { return NotYet(); }
 
 std::optional<std::vector<std::string>> PosixFileSystem::ListDirectory(const std::string&) {
   NotYet();

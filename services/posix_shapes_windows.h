@@ -1,6 +1,6 @@
 // What the file system's calls, still shaped after the POSIX calls they are
 // named for, take and MinGW-w64's headers lack: the owner and group types of
-// Fchown, the operations of Flock, two open flags, the sticky mode bit, and
+// Fchown, the operations of Flock, the lease types, two open flags, the sticky mode bit, and
 // the test for a symbolic link (none is ever reported: the Windows file
 // system follows no links of its own), and the user a file's owner is
 // compared with (0: no comparison, as for the superuser). The Windows build gives this header to
@@ -20,6 +20,11 @@ inline constexpr int LOCK_SH = 1;
 inline constexpr int LOCK_EX = 2;
 inline constexpr int LOCK_NB = 4;
 inline constexpr int LOCK_UN = 8;
+
+// The lease types of SetLease and GetLease.
+inline constexpr int F_RDLCK = 0;
+inline constexpr int F_WRLCK = 1;
+inline constexpr int F_UNLCK = 2;
 
 // Above every open flag of the C runtime's own.
 inline constexpr int O_DIRECTORY = 0x100000;
