@@ -1,6 +1,5 @@
 #include "app/standard_streams.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,21 +37,6 @@ void WriteCauseLine(int fd, const char* what, int error) {
 }
 
 void Complain(const char* what, int error) { WriteCauseLine(STDERR_FILENO, what, error); }
-
-bool OpenClosedStandardDescriptors(bool& output_was_closed) {
-  output_was_closed = false;
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    if (fd == STDOUT_FILENO) output_was_closed = true;
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null < 0) return false;
-    if (null != fd) {  // a lower one was closed too; open() takes the lowest
-      if (::dup2(null, fd) != fd) return false;
-      ::close(null);
-    }
-  }
-  return true;
-}
 
 int PrintText(std::string_view text, bool output_was_closed, const char* what) {
   const int error = output_was_closed ? EBADF : WriteFully(STDOUT_FILENO, text);

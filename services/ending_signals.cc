@@ -157,9 +157,16 @@ EndingSignalsHeld::EndingSignalsHeld() {
   // in the few calls held is delivered by the kernel all the same.
   sigset_t ending = AsynchronousEndingSignals();
   for (int signal_number : kFaultSignals) sigaddset(&ending, signal_number);
-  sigprocmask(SIG_BLOCK, &ending, &previous_);
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &ending, &previous);
+  static_assert(sizeof previous <= sizeof previous_, "the held state holds the signal mask");
+  std::memcpy(previous_, &previous, sizeof previous);
 }
 
-EndingSignalsHeld::~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+EndingSignalsHeld::~EndingSignalsHeld() {
+  sigset_t previous;
+  std::memcpy(&previous, previous_, sizeof previous);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
 
 }  // namespace quiv

@@ -22,8 +22,6 @@
 #ifndef QUIVSORT_SERVICES_ENDING_SIGNALS_H_
 #define QUIVSORT_SERVICES_ENDING_SIGNALS_H_
 
-#include <signal.h>
-
 #include <cstddef>
 
 namespace quiv {
@@ -69,7 +67,10 @@ class EndingSignalsHeld {
   EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
 
  private:
-  sigset_t previous_;
+  // What the host needs to let the held signals go (on POSIX the signal
+  // mask before), as bytes, so that this header names no host type.
+  static constexpr std::size_t kHostStateBytes = 256;
+  alignas(16) unsigned char previous_[kHostStateBytes];
 };
 
 }  // namespace quiv

@@ -57,6 +57,45 @@ for file in "${sources[@]}"; do
   done < <(grep -n -o '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*/[^"]*"' "$file" |
              sed -E 's/^([0-9]+):.*"([^"]*)"/\1:\2/')
 done
+# The host forms: each host service has a POSIX form and a Windows form,
+# files of their own, and the program above them includes only the
+# service's shared header. A form's own header is included only by the forms
+# of the same host and by tests. The Windows forms are the files named
+# *_windows.*; the POSIX forms are those that cmake/host_forms.cmake lists,
+# and their own headers these:
+posix_form_headers=" console/terminal_display.h console/terminal_keys.h console/terminfo_keys.h "
+posix_forms=" $(sed -n '/^set(QUIV_POSIX_FORMS/,/)/p' cmake/host_forms.cmake |
+  grep -oE '[a-z_]+/[a-z_]+\.cc' | tr '\n' ' ') "
+host_of() {  # file -> posix, windows, or nothing for the program above the forms
+  case "$1" in
+    *_windows.* | *_windows_test.cc) echo windows ;;
+    *)
+      local unit="${1%_test.cc}"
+      unit="${unit%.cc}"
+      unit="${unit%.h}"
+      if [[ "$posix_forms" == *" $unit.cc "* || "$posix_form_headers" == *" $unit.h "* ]]; then
+        echo posix
+      fi ;;
+  esac
+}
+for file in "${sources[@]}"; do
+  case "$file" in app/* | catalog/* | index/* | console/* | services/* | tools/* | bench/*) ;; *) continue ;; esac
+  own="$(host_of "$file")"
+  while IFS=: read -r line included; do
+    case "$included" in
+      *_windows.h) form=windows ;;
+      *) [[ "$posix_form_headers" == *" $included "* ]] && form=posix || continue ;;
+    esac
+    [ "$own" = "$form" ] && continue
+    case "$file" in *_test.cc) [ -z "$own" ] && continue ;; esac
+    echo "$file:$line: includes $included: a host form's own header is included only by" \
+      "the forms of the same host and their tests; the program includes the shared header" \
+      "(HACKING.md, Layers)" >&2
+    broken=$((broken + 1))
+  done < <(grep -n -o '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*/[^"]*"' "$file" |
+             sed -E 's/^([0-9]+):.*"([^"]*)"/\1:\2/')
+done
+
 if [ "$broken" -gt 0 ]; then
   echo "layers: $broken forbidden include(s); see HACKING.md, Layers" >&2
   exit 1

@@ -43,8 +43,10 @@ if git grep -nE '\b(LeftPart|MiddlePart|RightPart)\(.*,[[:space:]]*[0-9]+[[:spac
   failed=1
 fi
 
+# The Windows forms (*_windows.cc) are built only by the cross build, whose
+# compile commands are the cross compiler's; they are left out here.
 mapfile -t sources < <(git ls-files 'app/*.cc' 'catalog/*.cc' 'index/*.cc' 'console/*.cc' \
-  'services/*.cc' 'tools/*.cc' | grep -v '_test\.cc$')
+  'services/*.cc' 'tools/*.cc' | grep -v '_test\.cc$' | grep -v '_windows\.cc$')
 log="$(mktemp "${TMPDIR:-/tmp}/quivsort-tidy.XXXXXX")"
 trap 'rm -f "$log"' EXIT
 # One clang-tidy per source; a finding is an error (WarningsAsErrors), so a

@@ -3,10 +3,11 @@
 # this machine lacks; does nothing when all are present.
 #
 #   bash tools/install_dependencies.sh               build, tests, benchmarks,
-#                                                    fuzzing, the format check
-#                                                    and clang-tidy
+#                                                    fuzzing, the format check,
+#                                                    clang-tidy and the Windows
+#                                                    program's cross build
 #   bash tools/install_dependencies.sh --build-only  only what building the
-#                                                    program needs
+#                                                    Linux program needs
 set -euo pipefail
 
 # Building the program: the compiler, CMake and make, the terminal library.
@@ -16,9 +17,13 @@ build_packages=(cmake g++ make libncurses-dev)
 # clang-tidy's checks.
 test_packages=(libgtest-dev libgmock-dev tmux libbenchmark-dev strace
                clang libclang-rt-14-dev clang-format clang-tidy)
+# The Windows program (the windows preset): the MinGW-w64 cross compiler with
+# POSIX threads, GoogleTest's sources to build its tests with it, and wine to
+# run them.
+windows_packages=(g++-mingw-w64-x86-64-posix googletest wine wine64)
 
 case "${1:-}" in
-  "") packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+  "") packages=("${build_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
   --build-only) packages=("${build_packages[@]}") ;;
   *) echo "usage: bash tools/install_dependencies.sh [--build-only]" >&2; exit 2 ;;
 esac
