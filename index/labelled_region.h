@@ -65,6 +65,8 @@ constexpr int kLeadBytes = 3;
 // its unsigned one.
 constexpr int kByteValues = 256;
 constexpr std::uint8_t kSignBit = 0x80;
+// A part is told to hold one label throughout this many labels at a time.
+constexpr std::uint32_t kEqualGroup = 8;
 // Runs of up to this many places are sorted by insertion, longer ones by a
 // heap.
 constexpr std::uint32_t kInsertionRun = 16;
@@ -449,9 +451,20 @@ class LabelledRegion {
   bool AllEqual(std::uint32_t lo, std::uint32_t hi, std::int32_t v) {
     tally_.Tested(2);
     if (Label(lo) != v || Label(hi - 1) != v) return false;
-    for (std::uint32_t p = lo + 1; p < hi - 1; ++p) {
+    // The labels between, a group at a time: a part of many equal keys is
+    // looked through at every level, and a test per label cost the listing's
+    // band sort 0.2 M instructions.
+    const std::int32_t* l = s_.label + (lo + 1 - base_);
+    std::uint32_t left = hi - lo - 2;
+    for (; left >= kEqualGroup; left -= kEqualGroup, l += kEqualGroup) {
+      tally_.Tested(kEqualGroup / kLabelsPerTest);
+      std::int32_t differs = 0;
+      for (std::uint32_t k = 0; k < kEqualGroup; ++k) differs |= l[k] ^ v;
+      if (differs != 0) return false;
+    }
+    for (; left > 0; --left, ++l) {
       tally_.Tested();
-      if (Label(p) != v) return false;
+      if (*l != v) return false;
     }
     return true;
   }
