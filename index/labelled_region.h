@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "index/equal_part.h"
@@ -103,12 +104,14 @@ struct LabelScratch {
 
 namespace labelled_region_detail {
 
-// Labels of 3-byte keys: the ordered value of the key itself.
-template <class KeyAt, class Tally>
-void LabelKeys(const Keys3&, LabelScratch& s, const KeyAt& key, std::uint32_t base, std::uint32_t m,
-               Tally&) {
+// Labels of 3-byte keys (Keys3 or Keys3Wide): the ordered value of the key
+// itself.
+template <class Keys, class KeyAt, class Tally>
+requires std::is_base_of_v<Keys3, Keys>
+void LabelKeys(const Keys& keys, LabelScratch& s, const KeyAt& key, std::uint32_t base,
+               std::uint32_t m, Tally&) {
   for (std::uint32_t t = 0; t < m; ++t) {
-    s.label[t] = static_cast<std::int32_t>(key_order_detail::Ordered3(key(base + t)));
+    s.label[t] = static_cast<std::int32_t>(keys.Ready(key(base + t)));
   }
 }
 
@@ -277,8 +280,8 @@ void LabelKeys(const Keys12&, LabelScratch& s, const KeyAt& key, std::uint32_t b
   }
 }
 
-// Sorts a region on labels of keys of the order `Keys` (Keys12 or Keys3)
-// in a table of 14-byte entries, counting to a `Tally` (sort_driver.h) and
+// Sorts a region on labels of keys of the order `Keys` (Keys12, Keys3 or
+// Keys3Wide) in a table of 14-byte entries, counting to a `Tally` (sort_driver.h) and
 // testing blocks of labels with `Blocks` (label_blocks.h).
 template <class Keys, class Tally, class Blocks>
 class LabelledRegion {

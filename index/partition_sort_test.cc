@@ -13,6 +13,7 @@
 #include "index/index_table.h"
 #include "index/key_order.h"
 #include "index/partition_steps.h"
+#include "index/sort_keys.h"
 #include "services/run_time_error.h"
 #include "tests/support/counted_sort.h"
 #include "tests/support/key_shapes.h"
@@ -520,6 +521,9 @@ TEST(KeyOrder, WordFormsAgreeWithTheByteForm) {
     }
     EXPECT_EQ(KeyGreater12(a, b), CompareKeys(a, b, 12) > 0);
     EXPECT_EQ(KeyGreater3(a, b), CompareKeys(a, b, 3) > 0);
+    // The band code's form reads the byte after the key, which must not count.
+    EXPECT_EQ(Keys3Wide{}.Greater(a, b), CompareKeys(a, b, 3) > 0);
+    EXPECT_EQ(Keys3Wide{}.Ready(a), Keys3{}.Ready(a));
   }
 }
 

@@ -210,6 +210,8 @@ void SortTable(Tally& tally, std::uint16_t entry_size, std::uint16_t key_start,
   };
   if (key_length == Keys12::kLength) {
     sort(Keys12{});
+  } else if (key_offset <= Keys3Wide::kLastStart) {
+    sort(Keys3Wide{});
   } else {
     sort(Keys3{});
   }

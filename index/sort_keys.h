@@ -73,6 +73,24 @@ struct Keys3 {
   bool Greater(const std::uint8_t* a, const std::uint8_t* b) const { return KeyGreater3(a, b); }
 };
 
+// Keys3 where the byte after each key lies within its entry, so that a key
+// is read as one word: the band code's key in the index entry.
+struct Keys3Wide : Keys3 {
+  // Where a key must start for the word to end within its entry.
+  static constexpr std::size_t kLastStart = kProgramEntrySize - sizeof(std::uint32_t);
+  Pivot Ready(const std::uint8_t* p) const { return key_order_detail::Ordered3Wide(p); }
+  bool Above(const std::uint8_t* p, Pivot v) const { return key_order_detail::Ordered3Wide(p) > v; }
+  bool Below(const std::uint8_t* p, Pivot v) const { return key_order_detail::Ordered3Wide(p) < v; }
+  bool Equal(const std::uint8_t* p, Pivot v) const {
+    return key_order_detail::Ordered3Wide(p) == v;
+  }
+  bool AboveFlat(const std::uint8_t* p, Pivot v) const { return Above(p, v); }
+  bool BelowFlat(const std::uint8_t* p, Pivot v) const { return Below(p, v); }
+  bool Greater(const std::uint8_t* a, const std::uint8_t* b) const {
+    return key_order_detail::Ordered3Wide(a) > key_order_detail::Ordered3Wide(b);
+  }
+};
+
 // Exchanges 14-byte entries that do not overlap entry 0: entry a to the
 // scratch slot, entry b to entry a, the scratch slot to entry b, each entry
 // moved as two overlapping 8-byte words (bytes 0-7 and 6-13).
