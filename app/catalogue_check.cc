@@ -3,10 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "app/accepted_catalogue.h"
-#include "app/listing_job.h"
-#include "app/sort_job.h"
-#include "catalog/acceptance.h"
 #include "catalog/run_files.h"
 #include "console/progress_meter.h"
 #include "console/screen_layout.h"
@@ -47,50 +43,70 @@ void ShowLoading(Console& console, float record_estimate) {
 
 }  // namespace
 
-Ending CheckCatalogueAndRun(Console& console, FileTable& files, const CommandLine& command_line,
-                            std::string& rejection) {
-  const bool listing = Find(command_line.tail, kModeMarker) != 0;
+Judgement JudgeCatalogue(std::int32_t length, const Text& record1) {
+  Judgement judgement;
+  judgement.acceptance = Accept(length, record1);
+  if (judgement.acceptance == Acceptance::kAccepted) {
+    judgement.record_estimate = RecordCountEstimate(length);
+    judgement.step =
+        static_cast<float>(IntegerQuotient(ToInt32(judgement.record_estimate), kMeterBlocks));
+  }
+  return judgement;
+}
 
+std::optional<AcceptedCatalogue> CheckCatalogue(Console& console, FileTable& files,
+                                                const CommandLine& command_line,
+                                                std::string& rejection) {
   AcceptedCatalogue catalogue;
+  catalogue.job = Find(command_line.tail, kModeMarker) != 0 ? Job::kListing : Job::kSort;
+  const bool listing = catalogue.job == Job::kListing;
   catalogue.given_name = command_line.catalogue_name;
   if (catalogue.given_name.empty()) Fail("no catalogue file was named (see quivsort --help)");
-  const std::string name = NameToUtf8(catalogue.given_name);
-  if (!files.OpenExistingRecordFile(kCatalogueFile, catalogue.given_name, kSlotLength)) {
+  const std::string& name = catalogue.given_name;
+  bool found = false;
+  if (command_line.whole_name) {
+    catalogue.shown_name = FitShownName(command_line.shown_name);
+    found = files.OpenExistingTypedRecordFile(kCatalogueFile, name, kSlotLength);
+  } else {
+    // A DOS name goes by the code page's rules: "?" and "*" are wildcards.
+    catalogue.shown_name = command_line.shown_name;
+    found = files.OpenExistingRecordFile(kCatalogueFile, command_line.shown_name, kSlotLength);
+  }
+  if (!found) {
     ShowNotFound(console);
     rejection = name + ": not found: there is no such file (nothing was created)";
-    return Ending::kRejected;
+    return std::nullopt;
   }
   catalogue.header_text = files.ReadRecord(kCatalogueFile, 1);
 
   const std::int32_t length = files.FileLength(kCatalogueFile);
-  switch (Accept(length, catalogue.header_text)) {
+  const Judgement judgement = JudgeCatalogue(length, catalogue.header_text);
+  switch (judgement.acceptance) {
     case Acceptance::kEmpty:
       ShowNotFound(console);
       rejection = name + ": not a catalogue file: it is empty";
-      return Ending::kRejected;
+      return std::nullopt;
     case Acceptance::kUnmarked:
       ShowNotFound(console);
       rejection = name +
                   ": not a catalogue file: its first record holds no control mark, so it is no "
                   "control header of the current format";
-      return Ending::kRejected;
+      return std::nullopt;
     case Acceptance::kTooShort:
       ShowTooShort(console, listing);
       rejection = name + ": too short to " + (listing ? "list" : "sort") + ": " +
                   std::to_string(length) + " bytes, where a catalogue has at least " +
                   std::to_string(kMinimumCatalogueLength) + " (" +
                   std::to_string(kMinimumCatalogueLength / kSlotLength) + " records)";
-      return Ending::kRejected;
+      return std::nullopt;
     case Acceptance::kAccepted:
       break;
   }
 
-  catalogue.record_estimate = RecordCountEstimate(length);
-  catalogue.step =
-      static_cast<float>(IntegerQuotient(ToInt32(catalogue.record_estimate), kMeterBlocks));
+  catalogue.record_estimate = judgement.record_estimate;
+  catalogue.step = judgement.step;
   ShowLoading(console, catalogue.record_estimate);
-
-  return listing ? RunListing(console, files, catalogue) : RunSort(console, files, catalogue);
+  return catalogue;
 }
 
 }  // namespace quiv

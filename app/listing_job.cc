@@ -19,6 +19,7 @@
 #include "services/keyboard_line.h"
 #include "services/loaded_records.h"
 #include "services/numeric_value.h"
+#include "services/run_time_error.h"
 #include "services/text.h"
 
 namespace quiv {
@@ -56,13 +57,16 @@ void ShowListingNotice(Console& console) {
   console.PrintLine(rule);
 }
 
-// The value, as a single, of the band code whose index key is `key`: the
-// code's bytes filled up with blanks, which change no number's value, so
-// that the key reads as the code of the record it was taken from.
-float BandCodeValue(std::span<const std::uint8_t, IndexTable::kKeyLength> key) {
+// The value, as a single, of the band code whose index key is `key`, of
+// record `record` of the catalogue (for the cause when it does not fit):
+// the code's bytes filled up with blanks, which change no number's value,
+// so that the key reads as the code of the record it was taken from.
+float BandCodeValue(std::span<const std::uint8_t, IndexTable::kKeyLength> key,
+                    std::int32_t record) {
   const std::string_view code(reinterpret_cast<const char*>(key.data()),
                               static_cast<std::size_t>(kBandCodeField.width));
-  return ToSingle(NumericValue(code));
+  const FieldPlace place = PlaceOf(kBandCodeField, record);
+  return ToSingle(NumericValue(code, place), place);
 }
 
 // Whether a band code of `code_value` lies in `band`.
@@ -78,9 +82,8 @@ Ending RunListing(Console& console, FileTable& files, const AcceptedCatalogue& c
   // The catalogue is read once, through the descriptor the check opened,
   // and every record loaded and listed comes from those bytes. It also
   // stays open, so that an answer naming it is refused.
-  const std::string& name = files.HostPathOf(kCatalogueFile);
-  const FileSnapshot snapshot(files.file_system(), files.DescriptorOf(kCatalogueFile), name,
-                              kListedBytes);
+  const FileSnapshot snapshot(files.file_system(), files.DescriptorOf(kCatalogueFile),
+                              catalogue.given_name, kListedBytes);
   LoadedRecords records(snapshot.bytes(), kSlotLength);
 
   IndexTable table;
@@ -91,6 +94,9 @@ Ending RunListing(Console& console, FileTable& files, const AcceptedCatalogue& c
   const std::optional<Text> answer =
       ReadKeyboardLine(console, "Enter filename to write disk index to: ");
   if (!answer) return Ending::kBreak;
+  // An empty answer names no file, and the cause is about no catalogue.
+  if (answer->empty())
+    FailAlone("no listing file was named: the answer was empty, so nothing was written");
   files.OpenTextFile(kListingFile, *answer);
   console.SetColour(kListedRecordColour);
 
@@ -110,7 +116,9 @@ Ending RunListing(Console& console, FileTable& files, const AcceptedCatalogue& c
       if (console.ReadKey() == keys::kEsc) return Ending::kFinished;
       const auto entry = static_cast<std::size_t>(position);
       float& code_value = code_values[entry];
-      if (group == 0) code_value = BandCodeValue(std::as_const(table).Key(entry));
+      if (group == 0) {
+        code_value = BandCodeValue(std::as_const(table).Key(entry), table.RecordNumber(entry));
+      }
       if (IsInBand(code_value, kBands[group])) {
         const std::int16_t record = table.RecordNumber(entry);
         const std::string_view record_text =

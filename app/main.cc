@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_options.h"
@@ -31,13 +32,14 @@ constexpr const char* kUsage =
     "(light shade, hyphen, light shade) it instead writes a listing of the\n"
     "records grouped by band code to a file whose name it asks for.\n"
     "\n"
-    "CATALOGUE is the first argument as typed, a path of any length: the file\n"
-    "of exactly that name, or else the one file whose name matches it ignoring\n"
-    "case. A first argument with a blank or the mode marker in it is read the\n"
-    "DOS way: the name is its first 11 characters.\n"
+    "CATALOGUE is the first argument as typed, byte for byte, a path of any\n"
+    "length: the file of exactly that name, or else the one file whose name\n"
+    "matches it ignoring case. Only the mode marker may follow it. A first\n"
+    "argument with the mode marker in it, or with a blank when it names no\n"
+    "file, is read the DOS way: the name is its first 11 characters.\n"
     "\n"
     "  --         end the options: the arguments after it are CATALOGUE and the\n"
-    "             mode marker, so a name may begin with \"-\"\n"
+    "             mode marker, so a name may begin with \"-\" or hold a blank\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
@@ -45,35 +47,33 @@ constexpr const char* kUsage =
     "  0    the job finished, or the listing was ended with Esc\n"
     "  1    the run failed, or the screen could not be written\n"
     "  2    the catalogue was rejected (not found, empty, too short, unmarked),\n"
-    "       or an option was refused\n"
+    "       or the command line was refused (an unknown option, no catalogue\n"
+    "       named, an argument after CATALOGUE that is not the mode marker)\n"
     "  130  the listing's question was broken off with Ctrl-C\n"
     "The cause of a failure is written to standard error. More in quivsort(1).\n"
     "\n"
     "Report bugs to the quivsort authors in the issue tracker of the project's\n"
     "source repository, with the output of quivsort --version.\n";
 
-int RunOnHost(const std::vector<std::string>& arguments, bool output_was_closed) {
-  quiv::HostIo host(STDIN_FILENO, STDOUT_FILENO);
+int RunOnHost(quiv::FileSystem& file_system, quiv::CommandLine command_line,
+              bool output_was_closed) {
+  quiv::HostIo host(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO);
   quiv::Console console(host.display(), host.keys());
-  quiv::PosixFileSystem file_system;
   quiv::FileTable files(file_system);
-  quiv::Program program(console, files, quiv::ReadCommandLine(arguments));
+  quiv::Program program(console, files, std::move(command_line));
 
   int exit_code = quiv::RunProgram(program);
   console.Finish();
   host.Restore();
   // Below the finished screen, on a terminal too: the cause of a failed or
-  // rejected run is never left for the screen alone to hint at.
-  if (!program.cause.empty()) quiv::Complain(program.cause.c_str());
-  // A screen that could not be shown is a failed run, whatever became of the
-  // files (they are the old ones or the complete new ones): the user was not
-  // told the outcome. The cause goes to standard error even when that is a
+  // rejected run is never left for the screen alone to hint at. A screen
+  // that could not be shown is a failed run, whatever became of the files
+  // (they are the old ones or the complete new ones): the user was not told
+  // the outcome. Its cause goes to standard error even when that is a
   // terminal, as the screen cannot carry it.
   const int screen_error = output_was_closed ? EBADF : host.display().write_error();
-  if (screen_error != 0) {
-    quiv::Complain("standard output: cannot write the screen", screen_error);
-    exit_code = quiv::kExitError;
-  }
+  quiv::WriteRunReport(STDERR_FILENO, program, screen_error);
+  if (screen_error != 0) exit_code = quiv::kExitError;
   return exit_code;
 }
 
@@ -108,7 +108,15 @@ int main(int argc, char** argv) {
       case quiv::CommandOptions::Action::kRun:
         break;
     }
-    return RunOnHost(options.run_arguments, output_was_closed);
+    quiv::PosixFileSystem file_system;
+    quiv::CommandLine command_line =
+        quiv::ReadCommandLine(file_system, options.run_arguments, options.options_ended);
+    if (command_line.stray_argument) {
+      quiv::Complain(
+          quiv::StrayArgumentRefusal(options.run_arguments[*command_line.stray_argument]).c_str());
+      return quiv::kExitRejected;
+    }
+    return RunOnHost(file_system, std::move(command_line), output_was_closed);
   } catch (const std::bad_alloc&) {
     quiv::RestoreTerminal();
     quiv::Complain("not enough memory");

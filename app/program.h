@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "app/run_notes.h"
 #include "console/console.h"
 #include "services/command_tail.h"
 #include "services/file_table.h"
@@ -31,6 +32,9 @@ struct Program {
   // "NAME: what is wrong", for the one line that main() writes on standard
   // error once the screen is finished. Empty after every other end.
   std::string cause;
+
+  // What the run tells beside its screen and the cause.
+  RunNotes notes;
 };
 
 }  // namespace quiv

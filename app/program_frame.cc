@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "app/catalogue_check.h"
 #include "app/ending.h"
+#include "app/listing_job.h"
+#include "app/sort_job.h"
 #include "console/screen_layout.h"
 #include "services/code_page.h"
 #include "services/run_time_error.h"
@@ -15,16 +18,16 @@ namespace quiv {
 namespace {
 
 // Sets the run's cause to `what`, after the catalogue's name as the user
-// gave it unless `names_file` (the cause names its file itself): a cause
-// about no file of its own is about the catalogue. When memory is short for
+// gave it when `about_catalogue` (the cause names no file of its own and
+// does not stand alone). When memory is short for
 // that, keeps as much of `what` as the room reserved for it holds.
-void NoteCause(Program& program, const char* what, bool names_file) {
-  const Text& catalogue = program.command_line.catalogue_name;
+void NoteCause(Program& program, const char* what, bool about_catalogue) {
+  const std::string& catalogue = program.command_line.catalogue_name;
   try {
-    if (names_file || catalogue.empty()) {
+    if (!about_catalogue || catalogue.empty()) {
       program.cause = what;
     } else {
-      program.cause = NameToUtf8(catalogue) + ": " + what;
+      program.cause = catalogue + ": " + what;
     }
   } catch (const std::bad_alloc&) {
     program.cause.assign(what, std::min(std::strlen(what), program.cause.capacity()));
@@ -57,6 +60,28 @@ void ErrorHandler(Program& program) {
   CloseAllQuietly(program.files);
 }
 
+// The command tail as row 2 shows it: a whole name at its start fitted to
+// its cells.
+Text ShownTail(const CommandLine& line) {
+  if (!line.whole_name) return line.tail;
+  const std::size_t name_end = std::min(line.shown_name.size(), line.tail.size());
+  return FitShownName(line.shown_name) + line.tail.substr(name_end);
+}
+
+// The catalogue check, then the job it asks for on an accepted catalogue.
+Ending CheckAndRun(Program& program) {
+  const std::optional<AcceptedCatalogue> catalogue =
+      CheckCatalogue(program.console, program.files, program.command_line, program.cause);
+  if (!catalogue) return Ending::kRejected;
+  switch (catalogue->job) {
+    case Job::kListing:
+      return RunListing(program.console, program.files, *catalogue);
+    case Job::kSort:
+      break;
+  }
+  return RunSort(program.console, program.files, *catalogue, program.notes);
+}
+
 }  // namespace
 
 int RunProgram(Program& program) {
@@ -66,9 +91,8 @@ int RunProgram(Program& program) {
     console.SetColour(kBannerColour);
     console.PrintLine("QUIV 7.5e Sorting module");
     console.Print("Processing: ");
-    console.PrintLine(program.command_line.tail);
-    const Ending ending =
-        CheckCatalogueAndRun(console, program.files, program.command_line, program.cause);
+    console.PrintLine(ShownTail(program.command_line));
+    const Ending ending = CheckAndRun(program);
     program.files.CloseAll();
     switch (ending) {
       case Ending::kFinished:
@@ -80,13 +104,13 @@ int RunProgram(Program& program) {
     }
     return kExitFinished;
   } catch (const RunTimeError& error) {
-    NoteCause(program, error.what(), error.names_file());
+    NoteCause(program, error.what(), error.about_catalogue());
     ErrorHandler(program);
     return kExitError;
   } catch (const std::bad_alloc&) {
     // Lack of memory anywhere in the run is a run-time error like any other:
     // the files are the old ones, as with every failure before the rename.
-    NoteCause(program, "not enough memory", false);
+    NoteCause(program, "not enough memory", true);
     ErrorHandler(program);
     return kExitError;
   }

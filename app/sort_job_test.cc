@@ -7,10 +7,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "tests/in_process_program.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/forwarding_file_system.h"
 
 namespace quiv::testing {
 namespace {
@@ -225,6 +229,50 @@ TEST(RamSortRunLinkTest, CatalogueReachedThroughALinkIsRewrittenWhereItPoints) {
   EXPECT_EQ(Entries(program.dir() / "store"), (std::set<std::string>{"real.dat"}));
 }
 
+// Notes the directories listed and the links read, by the paths asked for.
+class NameLookups : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override {
+    listed.push_back(path.empty() ? "." : path);
+    return ForwardingFileSystem::ListDirectory(path);
+  }
+  std::optional<std::string> ReadLink(const std::string& path) override {
+    links_read.push_back(path);
+    return ForwardingFileSystem::ReadLink(path);
+  }
+  std::vector<std::string> listed;
+  std::vector<std::string> links_read;
+};
+
+// The catalogue typed in another case and reached through a link, an
+// earlier backup as VOLMARK.BAK, a killed run's leftover beside each: every
+// name is resolved once, and no directory is listed more than twice (the
+// check's case-blind lookup of the catalogue, and once under the lock).
+TEST(RamSortRunLinkTest, EachNameIsResolvedOnceAndNoDirectoryListedMoreThanTwice) {
+  InProcessProgram program;
+  std::filesystem::create_directory(program.dir() / "store");
+  std::vector<std::string> records{MarkedHeader()};
+  for (int i = 10; i > 0; --i) records.push_back(DataRecord("K" + std::to_string(i + 10)));
+  const std::string bytes = CatalogueBytes(records);
+  WriteFile(program.dir() / "store/real.dat", bytes);
+  std::filesystem::create_symlink("store/real.dat", program.dir() / "LINK.DAT");
+  WriteFile(program.dir() / "VOLMARK.BAK", "the backup of an earlier run");
+  WriteFile(program.dir() / ".VOLMARK.BAK.new-1-0", "left by a killed run");
+  WriteFile(program.dir() / "store/.real.dat.new-1-0", "left by a killed run");
+  PosixFileSystem real;
+  NameLookups lookups(real);
+  ASSERT_EQ(program.Run({"link.dat"}, lookups), 0);
+  EXPECT_EQ(ReadFile(program.dir() / "VOLMARK.BAK"), bytes);
+  EXPECT_EQ(Entries(program.dir().path()),
+            (std::set<std::string>{"LINK.DAT", "VOLMARK.BAK", "store"}));
+  EXPECT_EQ(Entries(program.dir() / "store"), (std::set<std::string>{"real.dat"}));
+  EXPECT_EQ(lookups.links_read, std::vector<std::string>{"LINK.DAT"});
+  for (const std::string& directory : {std::string("."), std::string("store")}) {
+    EXPECT_LE(std::count(lookups.listed.begin(), lookups.listed.end(), directory), 2) << directory;
+  }
+}
+
 // Another process writes into the run's new backup after the copy, before
 // it is flushed: in a data slot, and in the header slot. Either way the run
 // fails, and neither the catalogue nor the earlier volmark.bak changes.
@@ -253,6 +301,54 @@ TEST(RamSortRunFailureTest, ABackupChangedDuringTheRewriteNeverTakesTheName) {
     EXPECT_EQ(ReadFile(program.dir() / "volmark.bak"), "earlier") << offset;
     EXPECT_EQ(Names(program.dir().path()),
               (std::vector<std::string>{"VOLMARK.DAT", "volmark.bak"}));
+  }
+}
+
+// Another program rewrites the catalogue after the check has read record 1
+// and shown the loading display, just before the run takes its lock. A new
+// carried value is sorted with the file and kept in the new header; a file
+// that the display no longer describes (another record estimate, no control
+// mark) is refused with nothing changed.
+TEST(RamSortRunChangedBeforeTheLockTest, TheRunJudgesAndSortsTheBytesItLocked) {
+  std::vector<std::string> records{MarkedHeader(" 12 ")};
+  for (int i = 20; i > 0; --i) records.push_back(DataRecord("M" + std::to_string(i + 10), "1"));
+  const std::string original = CatalogueBytes(records);
+  struct Case {
+    const char* what;
+    std::string changed;
+    bool sorted;  // else refused
+  };
+  std::string carried = original;
+  carried.replace(2 + 28, 4, " 77 ");
+  std::string unmarked = original;
+  unmarked.replace(2, 3, "   ");
+  const Case cases[] = {
+      {"a new carried value", carried, true},
+      {"two records more", original + Slot(DataRecord("A1", "1")) + Slot(DataRecord("A2", "1")),
+       false},
+      {"the control mark gone", unmarked, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InProcessProgram program;
+    WriteFile(program.dir() / "cat.dat", original);
+    PosixFileSystem real;
+    FaultyFileSystem faulty(real);
+    faulty.BeforeNth(FsCall::kFlock, 1, [&] { WriteFile(program.dir() / "cat.dat", c.changed); });
+    EXPECT_EQ(program.Run({"cat.dat"}, faulty), c.sorted ? 0 : 1);
+    if (c.sorted) {
+      const std::vector<std::string> result = Records(ReadFile(program.dir() / "cat.dat"));
+      ASSERT_EQ(result.size(), 21u);
+      EXPECT_EQ(result[0].substr(28, 4), " 77 ");
+      EXPECT_EQ(result[1].substr(0, 3), "M11");
+      EXPECT_EQ(ReadFile(program.dir() / "volmark.bak"), c.changed);
+    } else {
+      EXPECT_EQ(program.report(),
+                "quivsort: cat.dat: another program changed it as the sort began, so that it is "
+                "no longer the file shown; nothing was changed\n");
+      EXPECT_EQ(ReadFile(program.dir() / "cat.dat"), c.changed);
+      EXPECT_EQ(Entries(program.dir().path()), (std::set<std::string>{"cat.dat"}));
+    }
   }
 }
 

@@ -5,9 +5,12 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "app/program_frame.h"
 #include "console/write_fully.h"
+#include "services/code_page.h"
+#include "services/put_in_place.h"
 
 namespace quiv {
 
@@ -37,6 +40,21 @@ void WriteCauseLine(int fd, const char* what, int error) {
 }
 
 void Complain(const char* what, int error) { WriteCauseLine(STDERR_FILENO, what, error); }
+
+void WriteRunReport(int fd, const Program& program, int screen_error) {
+  for (const std::string& line : program.notes.lines) WriteCauseLine(fd, line.c_str());
+  if (!program.cause.empty()) WriteCauseLine(fd, program.cause.c_str());
+  if (screen_error == 0) return;
+  if (program.notes.catalogue_sorted) {
+    const std::string what = NameToUtf8(program.command_line.catalogue_name) + ": " +
+                             kSortedInPlace +
+                             ", but the screen could not be written to standard "
+                             "output";
+    WriteCauseLine(fd, what.c_str(), screen_error);
+  } else {
+    WriteCauseLine(fd, "standard output: cannot write the screen", screen_error);
+  }
+}
 
 int PrintText(std::string_view text, bool output_was_closed, const char* what) {
   const int error = output_was_closed ? EBADF : WriteFully(STDOUT_FILENO, text);

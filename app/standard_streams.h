@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "app/program.h"
+
 namespace quiv {
 
 // Writes "quivsort: <what>[: <cause of error>]" as one line, in one write,
@@ -16,6 +18,12 @@ void WriteCauseLine(int fd, const char* what, int error = 0);
 
 // WriteCauseLine on standard error.
 void Complain(const char* what, int error = 0);
+
+// Writes on `fd`, once the screen is finished, what the run leaves for
+// standard error, one line each: the notes of `program`, its cause, and,
+// when `screen_error` is not 0, that the screen could not be written (with
+// that error), saying so when the sorted catalogue is in place all the same.
+void WriteRunReport(int fd, const Program& program, int screen_error);
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that
 // the first file the program opens (the catalogue) cannot take one of them

@@ -17,6 +17,11 @@
 # is missing), and the run's system calls counted with strace.
 #
 #   bash bench/whole_run.sh [ROUNDS]
+
+# -h or --help: the comment above is the usage text.
+case "${1:-}" in
+  -h | --help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
+esac
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 rounds="${1:-40}"

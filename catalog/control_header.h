@@ -17,6 +17,8 @@
 namespace quiv {
 
 inline constexpr int kControlHeaderLength = 78;
+// The header's record number in its file.
+inline constexpr std::int32_t kHeaderRecord = 1;
 inline constexpr char kReferenceNote[] = "<-----QUIV Control Header - Reference only..";
 
 // The 78-byte header text. Each count and the carried value is written as
@@ -26,7 +28,7 @@ inline constexpr char kReferenceNote[] = "<-----QUIV Control Header - Reference 
 // Raises a RunTimeError, returning nothing, when the number text of
 // `record_count` or `second_count` is longer than 5 characters (10000 and
 // up, -10000 and down, 123.5, ...) or that of `carried_value` longer than 4
-// (1000, -1000, 12.5, ...).
+// (1000, -1000, 12.5, ...); the cause names record 1 and the field.
 Text BuildControlHeader(float record_count, float second_count, std::int32_t amount_total,
                         float carried_value, const Text& separator);
 
@@ -36,7 +38,8 @@ Text PlaceholderHeader();
 
 // The numeric value of columns 29-32 of `header_text` (0 when it is shorter
 // or holds no number there), as a double. Raises a RunTimeError only as the
-// numeric value does (a type mark that the number does not fit).
+// numeric value does (a type mark that the number does not fit), naming
+// record 1 and the field.
 //
 // The value is handed back unrounded: the caller stores it into a single
 // with ToSingle at the moment it builds the final header, so a value beyond

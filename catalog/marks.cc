@@ -12,4 +12,11 @@ bool HasDeleteMark(std::string_view text) {
 
 bool EndsTheData(std::string_view text) { return !text.empty() && text.front() == kBlank; }
 
+bool IsBlankText(std::string_view text) {
+  for (const char byte : text) {
+    if (byte != kBlank && byte != '\0') return false;
+  }
+  return true;
+}
+
 }  // namespace quiv

@@ -26,6 +26,10 @@ bool HasDeleteMark(std::string_view text);
 // after it are not catalogue data. An empty text does not end the data.
 bool EndsTheData(std::string_view text);
 
+// True when `text` holds nothing but blanks (20h) and 00h bytes, or
+// nothing at all: a stale slot, no record that anyone wrote.
+bool IsBlankText(std::string_view text);
+
 }  // namespace quiv
 
 #endif  // QUIVSORT_CATALOG_MARKS_H_

@@ -9,14 +9,17 @@
 #include <cstdint>
 #include <string_view>
 
+#include "services/field_place.h"
 #include "services/text.h"
 
 namespace quiv {
 
-// A field of a record text: `width` columns from column `start`.
+// A field of a record text: `width` columns from column `start`; `name` is
+// what causes call it.
 struct RecordField {
   std::int16_t start;
   std::int16_t width;
+  const char* name;
 };
 
 // The bytes of `field` in `record_text` (a view of them): fewer, or none,
@@ -27,19 +30,25 @@ constexpr std::string_view FieldOf(std::string_view record_text, RecordField fie
   return record_text.substr(from, static_cast<std::size_t>(field.width));
 }
 
+// The place of `field` in record `record` of its file, for causes.
+inline FieldPlace PlaceOf(RecordField field, std::int32_t record) {
+  return FieldPlace{record, field.name, field.start, field.width};
+}
+
 // An entry's fields.
-inline constexpr RecordField kNameKeyField{1, 12};   // the sort's key
-inline constexpr RecordField kAmountField{15, 9};    // summed into the header
-inline constexpr RecordField kBandCodeField{24, 3};  // the listing's key
+inline constexpr RecordField kNameKeyField{1, 12, "name"};        // the sort's key
+inline constexpr RecordField kAmountField{15, 9, "amount"};       // summed into the header
+inline constexpr RecordField kBandCodeField{24, 3, "band code"};  // the listing's key
 
 // The control header's fields (record 1).
-inline constexpr RecordField kControlMarkField{1, 3};
-inline constexpr RecordField kRecordCountField{4, 5};
-inline constexpr RecordField kSecondCountField{10, 5};
-inline constexpr RecordField kSeparatorField{16, 1};
-inline constexpr RecordField kAmountTotalField{18, 11};  // left-aligned, no blanks
-inline constexpr RecordField kCarriedValueField{29, 4};
-inline constexpr RecordField kReferenceNoteField{33, 44};
+inline constexpr RecordField kControlMarkField{1, 3, "control mark"};
+inline constexpr RecordField kRecordCountField{4, 5, "record count"};
+inline constexpr RecordField kSecondCountField{10, 5, "second count"};
+inline constexpr RecordField kSeparatorField{16, 1, "separator"};
+// Left-aligned, no blanks.
+inline constexpr RecordField kAmountTotalField{18, 11, "amount total"};
+inline constexpr RecordField kCarriedValueField{29, 4, "carried value"};
+inline constexpr RecordField kReferenceNoteField{33, 44, "reference note"};
 
 }  // namespace quiv
 

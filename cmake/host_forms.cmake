@@ -13,6 +13,7 @@ set(QUIV_POSIX_FORMS
   console/host_session.cc
   console/terminal_display.cc
   console/terminal_keys.cc
+  console/terminal_line_keys.cc
   console/terminfo_keys.cc
   console/descriptor_bytes.cc
   console/write_fully.cc
@@ -33,6 +34,8 @@ set(QUIV_POSIX_ONLY_TESTS
   console/plain_display_test.cc
   index/loader_test.cc
   services/backup_copy_test.cc
+  services/command_tail_test.cc
+  services/directory_listings_test.cc
   services/file_snapshot_test.cc
   services/file_table_test.cc
   services/host_path_test.cc

@@ -1,7 +1,11 @@
 // The program's meeting with its host, chosen once at start: a terminal
-// display when standard output is a terminal, else the plain display; terminal
-// keys when standard input is a terminal, else piped keys. The two choices are
-// independent.
+// display when standard output is a terminal, else the plain display; keys
+// from a terminal when standard input is one, else piped keys. A terminal
+// that also shows the screen is put in raw mode (terminal_keys.h); one that
+// does not is read in lines in its own mode (terminal_line_keys.h), and
+// each question that needs a new line is shown on standard error when that
+// is a terminal, as the screen is seen by nobody (on a POSIX terminal; the
+// Windows console's keys stay raw).
 #ifndef QUIVSORT_CONSOLE_HOST_IO_H_
 #define QUIVSORT_CONSOLE_HOST_IO_H_
 
@@ -16,11 +20,12 @@ class TerminalDisplay;
 
 class HostIo {
  public:
-  // Picks the display for `output_fd` and the keys for `input_fd` (both must
+  // Picks the display for `output_fd` and the keys for `input_fd` (all must
   // stay open). Requires the signal handling (host_session.h) installed, so
   // that a terminal taken here is given back on every way out. A terminal on
-  // input is put in raw mode at once, keeping keys typed ahead.
-  HostIo(int input_fd, int output_fd);
+  // input and output is put in raw mode at once, keeping keys typed ahead.
+  // Questions go to `error_fd` as said above; -1 for nowhere.
+  HostIo(int input_fd, int output_fd, int error_fd = -1);
   // Restore().
   ~HostIo();
 

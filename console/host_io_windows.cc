@@ -25,7 +25,10 @@ HANDLE ConsoleOf(int fd) {
 
 }  // namespace
 
-HostIo::HostIo(int input_fd, int output_fd) {
+// The console's keys stay raw whether or not the screen is seen: questions
+// go nowhere else here, and `error_fd` is not used.
+HostIo::HostIo(int input_fd, int output_fd, int error_fd) {
+  (void)error_fd;
   InstallSignalHandling();
   ConsoleDisplay* console_display = nullptr;
   if (const HANDLE output = ConsoleOf(output_fd)) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <string_view>
 
 #include "console/write_fully.h"
 #include "services/ending_signals.h"
@@ -29,6 +30,7 @@ struct HeldHost {
   termios raw{};
 
   volatile std::sig_atomic_t output_fd = -1;
+  volatile std::sig_atomic_t last_shown_row = kNoShownRow;
 
   volatile std::sig_atomic_t redraw_requested = 0;
 };
@@ -43,11 +45,40 @@ sigset_t NoSignals() {
   return set;
 }
 
+// The most digits of a row number (an int) in the cursor movement.
+constexpr int kMostRowDigits = 10;
+// The longest cursor movement to the fresh line: ESC [, the row, ";1H", CR LF.
+constexpr int kFreshLineLength = 2 + kMostRowDigits + 5;
+
+// Signal-safe: moves the cursor of the terminal on `fd` to the fresh line
+// below `row` (see HoldLastShownRow).
+void MoveToFreshLine(int fd, int row) {
+  char text[kFreshLineLength];
+  int length = 0;
+  text[length++] = '\x1b';
+  text[length++] = '[';
+  char digits[kMostRowDigits];
+  int count = 0;
+  for (int rest = row > 0 ? row : 1; rest > 0 && count < kMostRowDigits; rest /= 10)
+    digits[count++] = static_cast<char>('0' + rest % 10);
+  while (count > 0) text[length++] = digits[--count];
+  for (const char ch : {';', '1', 'H'}) text[length++] = ch;
+  if (row > 0) {
+    text[length++] = '\r';
+    text[length++] = '\n';
+  }
+  WriteFully(fd, std::string_view(text, static_cast<std::size_t>(length)));
+}
+
 // Signal-safe: gives the terminal back without forgetting that the program
-// wants it raw.
+// wants it raw, the cursor below the screen.
 void GiveTerminalBack() {
   if (held.raw_wanted && held.input_fd >= 0) ::tcsetattr(held.input_fd, TCSANOW, &held.original);
-  if (held.output_fd >= 0) WriteFully(held.output_fd, kOutputReset);
+  if (held.output_fd >= 0) {
+    if (const int row = held.last_shown_row; row != kNoShownRow)
+      MoveToFreshLine(held.output_fd, row);
+    WriteFully(held.output_fd, kOutputReset);
+  }
 }
 
 void Unblock(int signal_number) {
@@ -147,6 +178,8 @@ bool EnterRawMode(int fd) {
 }
 
 void HoldTerminalOutput(int fd) { held.output_fd = fd; }
+
+void HoldLastShownRow(int row) { held.last_shown_row = row; }
 
 void RestoreTerminal() {
   const bool was_raw = held.raw_wanted != 0;

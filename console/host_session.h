@@ -6,6 +6,10 @@
 // - Every signal that ends the program (services/ending_signals.h) restores
 //   the terminal first, then removes the run's new files and ends the
 //   program by that signal.
+// - Whenever a signal takes the terminal from the program (a stop, an ending
+//   signal), the cursor first goes to the start of the fresh line below what
+//   the terminal shows (see HoldLastShownRow), so that the shell's lines
+//   cover nothing of the screen.
 // - SIGTSTP: the terminal is given back, then the program stops. SIGCONT takes
 //   it again (raw mode, when the program is in the foreground) and asks for a
 //   full redraw, as does SIGWINCH (the terminal's size changed).
@@ -31,6 +35,17 @@ bool EnterRawMode(int fd);
 // A restore also writes to the terminal on `fd`: colours reset, line wrap on,
 // cursor shown. `fd` must stay open.
 void HoldTerminalOutput(int fd);
+
+// No row is known: a signal moves the cursor nowhere (before the first
+// drawing, and once the cursor stands on the fresh line below the screen).
+inline constexpr int kNoShownRow = -1;
+
+// The lowest terminal row, 1 up, that shows anything of the screen; 0 when
+// the terminal shows a blank screen; kNoShownRow as above. A signal that
+// takes the terminal from the program then moves the cursor to the start of
+// the line below that row (the terminal scrolling when it is its last), or
+// to the top left for a blank screen, as the orderly end does.
+void HoldLastShownRow(int row);
 
 // The orderly way out: gives back the terminal settings saved by
 // EnterRawMode and writes the output reset of HoldTerminalOutput. Safe to

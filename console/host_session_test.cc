@@ -95,6 +95,39 @@ TEST(HostSessionTest, EndingSignalRestoresRemovesAndEndsBySignal) {
   }
 }
 
+// An ending signal first puts the cursor on the fresh line below what the
+// terminal shows, as the orderly end does, so that the shell's next lines
+// cover nothing; with no row known (before the first drawing, or once the
+// orderly end has put it there) the cursor stays.
+TEST(HostSessionTest, EndingSignalPutsTheCursorBelowTheShownRows) {
+  struct Case {
+    int row;
+    std::string move;
+  };
+  const Case cases[] = {
+      {kNoShownRow, ""}, {0, "\x1b[1;1H"}, {7, "\x1b[7;1H\r\n"}, {25, "\x1b[25;1H\r\n"}};
+  for (const Case& c : cases) {
+    PseudoTerminal terminal;
+    ASSERT_GE(terminal.terminal, 0);
+    // Line feeds as written, not turned into CR LF on the way.
+    termios settings{};
+    ::tcgetattr(terminal.terminal, &settings);
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    ::tcsetattr(terminal.terminal, TCSANOW, &settings);
+    const std::string path = ScratchFile(kPrefix, "row");
+    const int status = RunHolding(terminal, path, true, [&c] {
+      HoldLastShownRow(c.row);
+      ::raise(SIGTERM);
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    char written[64] = {};
+    const ssize_t got = ::read(terminal.master, written, sizeof written - 1);
+    EXPECT_EQ(std::string(written, got > 0 ? static_cast<std::size_t>(got) : 0),
+              c.move + "\x1b[0m\x1b[?7h\x1b[?25h")
+        << "row " << c.row;
+  }
+}
+
 // A real fault, not a raised one: the handler returns to the faulting
 // instruction, which then meets the default action.
 TEST(HostSessionTest, RealFaultRestoresRemovesAndEndsByTheFault) {

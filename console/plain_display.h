@@ -12,13 +12,20 @@ class PlainDisplay : public Display {
   // Writes to the file descriptor `fd`, which must stay open.
   explicit PlainDisplay(int fd) : fd_(fd) {}
 
-  void Flush(const Screen& screen) override { (void)screen; }
+  // Draws nothing; remembers `screen` (which must outlive the display) as
+  // the one last shown.
+  void Flush(const Screen& screen) override { flushed_ = &screen; }
   // Writes the final screen text (see ScreenAsText); a failure is kept as
   // write_error().
   void Finish(const Screen& screen) override;
 
+  // The screen of the last Flush (the console flushes before every wait);
+  // null before any.
+  const Screen* flushed() const { return flushed_; }
+
  private:
   int fd_;
+  const Screen* flushed_ = nullptr;
 };
 
 }  // namespace quiv

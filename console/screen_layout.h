@@ -5,6 +5,10 @@
 #ifndef QUIVSORT_CONSOLE_SCREEN_LAYOUT_H_
 #define QUIVSORT_CONSOLE_SCREEN_LAYOUT_H_
 
+#include <cstddef>
+
+#include "services/text.h"
+
 namespace quiv {
 
 // The colours of the 16-colour text screen that the program uses.
@@ -44,6 +48,20 @@ inline constexpr int kLowerRuleRow = 11;
 inline constexpr int kRuleColour = kLightCyan;
 inline constexpr int kRuleLength = 78;  // cells of each rule, from column 1
 inline constexpr int kListedRecordColour = kLightGrey;
+
+// A whole name takes at most kShownNameCells cells where the screen shows
+// it, in row 2's command tail and in the copy's line (which it then fills
+// to column 80); a longer one is shown as "..." and its last kShownNameEnd
+// characters, so that every row keeps its text.
+inline constexpr std::size_t kShownNameCells = 26;
+inline constexpr std::size_t kShownNameEnd = 23;
+inline constexpr const char* kShownNameCut = "...";
+
+// `name` (code page 437) as the screen shows a whole name.
+inline Text FitShownName(const Text& name) {
+  if (name.size() <= kShownNameCells) return name;
+  return kShownNameCut + name.substr(name.size() - kShownNameEnd);
+}
 
 }  // namespace quiv
 

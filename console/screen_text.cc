@@ -1,5 +1,6 @@
 #include "console/screen_text.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "services/code_page.h"
@@ -34,6 +35,20 @@ int LastShownRow(const Screen& screen) {
     if (!RowTrimmed(screen, row).empty()) last = row;
   }
   return last;
+}
+
+std::string QuestionText(const Screen& screen) {
+  const int row = screen.row();
+  const int before_cursor = std::min(screen.column() - 1, Screen::kColumns);
+  Text asked = RowBytes(screen, row).substr(0, static_cast<std::size_t>(before_cursor));
+  for (const char byte : asked) {
+    if (!IsBlank(static_cast<unsigned char>(byte))) return GlyphsToUtf8(asked);
+  }
+  for (int above = row - 1; above >= 1; --above) {
+    const Text shown = RowTrimmed(screen, above);
+    if (!shown.empty()) return GlyphsToUtf8(shown) + "\n";
+  }
+  return std::string();
 }
 
 std::string ScreenAsText(const Screen& screen) {

@@ -17,6 +17,14 @@ int LastShownRow(const Screen& screen);
 // removed, each followed by a line feed. A blank screen gives "".
 std::string ScreenAsText(const Screen& screen);
 
+// What a wait asks, for a user who cannot see the screen: the glyphs of the
+// cursor's row before the cursor, in UTF-8, blanks kept and no line feed
+// (the answer is typed after it). When those are only blanks, the question
+// has ended its line and the cursor waits below it: the lowest row above
+// the cursor that shows anything, without trailing blanks and with a line
+// feed. "" when nothing shows above the cursor either.
+std::string QuestionText(const Screen& screen);
+
 }  // namespace quiv
 
 #endif  // QUIVSORT_CONSOLE_SCREEN_TEXT_H_

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #include "console/host_session.h"
-#include "console/screen_text.h"
 #include "console/write_fully.h"
 #include "services/code_page.h"
 
@@ -67,6 +67,17 @@ class Painter {
   int foreground_ = -1;
   int background_ = -1;
 };
+
+// The lowest row 1-25 of `frame` holding a non-blank cell; 0 for none.
+int LastShownRow(const TerminalDisplay::Frame& frame) {
+  for (int row = Screen::kRows; row >= 1; --row) {
+    for (int column = 1; column <= Screen::kColumns; ++column) {
+      const std::uint8_t byte = frame.cells[Index(row, column)].byte;
+      if (byte != ' ' && byte != 0) return row;
+    }
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -151,6 +162,10 @@ void TerminalDisplay::Draw(const Frame& frame) {
   drawn_ = frame;
   known_ = error == 0;
   ever_drawn_ = true;
+  // Where a signal that takes the terminal (a stop, an ending signal) puts
+  // the cursor: below what the terminal now shows.
+  last_shown_row_ = std::min(LastShownRow(frame), std::clamp(rows_, 1, Screen::kRows));
+  HoldLastShownRow(last_shown_row_);
   last_draw_ = std::chrono::steady_clock::now();
 }
 
@@ -172,7 +187,7 @@ void TerminalDisplay::Finish(const Screen& screen) {
   // The start of the line below the lowest row that shows anything, the
   // terminal scrolling when that row is its last: whatever the shell writes
   // next covers nothing of the screen.
-  const int last = std::min(LastShownRow(screen), std::clamp(rows_, 1, Screen::kRows));
+  const int last = last_shown_row_;
   std::string out;
   if (last == 0) {
     AppendMove(1, 1, out);
@@ -182,6 +197,8 @@ void TerminalDisplay::Finish(const Screen& screen) {
   }
   NoteWriteError(WriteFully(fd_, out));
   known_ = false;
+  // The cursor stands on the fresh line already.
+  HoldLastShownRow(kNoShownRow);
 }
 
 void TerminalDisplay::CatchUp() {

@@ -71,6 +71,7 @@ class TerminalDisplay : public Display {
   int columns_ = 80;
   bool known_ = false;  // drawn_ is what the terminal shows
   bool ever_drawn_ = false;
+  int last_shown_row_ = 0;  // of drawn_, within the terminal's rows
   Frame drawn_;
   const Screen* held_ = nullptr;  // a screen with changes not yet drawn
   std::chrono::steady_clock::time_point last_draw_{};

@@ -1,7 +1,9 @@
 #include "index/loader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,6 +54,7 @@ LoadResult LoadIndexTable(LoadProgress& progress, LoadedRecords& records, IndexT
         return result;
       }
       if (records.EndOfFile() || EndsTheData(record_text)) {
+        if (!records.EndOfFile()) result.data_end = record;
         stopped = true;
         break;
       }
@@ -69,6 +72,19 @@ LoadResult LoadIndexTable(LoadProgress& progress, LoadedRecords& records, IndexT
   progress.ShowLoaded(estimate + 1, estimate);
   result.count = record - 2;
   return result;
+}
+
+RecordsLeftOut LeftOutOf(const LoadResult& result, LoadedRecords& records) {
+  RecordsLeftOut left_out;
+  if (result.data_end == 0) return left_out;
+  left_out.first = result.data_end;
+  left_out.last = std::max(records.RecordCount(), result.data_end);
+  for (std::int32_t record = left_out.first; record <= left_out.last && !left_out.hold_text;
+       ++record) {
+    const std::optional<std::string_view> text = records.ReadIfReadable(record);
+    left_out.hold_text = !text || !IsBlankText(*text);
+  }
+  return left_out;
 }
 
 }  // namespace quiv

@@ -1,35 +1,28 @@
 #include "services/backup_copy.h"
 
-#include <string>
-
-#include "services/host_path.h"
 #include "services/whole_file.h"
 
 namespace quiv {
 
 namespace {
 
-// A link at the target is replaced, never written through.
-constexpr bool kCopyFollowsLinks = false;
+// The permission bits a copy keeps of its source's mode.
+constexpr mode_t kPermissionBits = 0777;
 
 }  // namespace
 
 std::unique_ptr<ReplacementFile> CopyToNewFile(FileSystem& file_system,
                                                std::string_view source_bytes, mode_t mode,
-                                               const Text& target) {
-  const std::string target_path = ResolveHostPath(file_system, target);
+                                               const std::string& target_path,
+                                               const std::string& name) {
   ReplacementOptions options;
-  options.follow_links = kCopyFollowsLinks;
-  options.mode = mode & 0777;
+  options.mode = mode & kPermissionBits;
   options.slot = RemovalSlot::kBackup;
+  options.name = name;
   auto copy = std::make_unique<ReplacementFile>(file_system, target_path, options);
-  WriteWholeAt(file_system, copy->fd(), source_bytes, 0, copy->path());
+  WriteWholeAt(file_system, copy->fd(), source_bytes, 0, copy->name());
   copy->StartWriteback();
   return copy;
-}
-
-void RemoveLeftoverCopies(FileSystem& file_system, const Text& target) {
-  RemoveLeftoverReplacements(file_system, ResolveHostPath(file_system, target), kCopyFollowsLinks);
 }
 
 }  // namespace quiv

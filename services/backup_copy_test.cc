@@ -47,7 +47,9 @@ class CopyToNewFileTest : public ::testing::Test {
                      const std::string& target) {
     std::unique_ptr<ReplacementFile> copy = CopyToNewFile(file_system, bytes, mode, Path(target));
     copy->Sync();
-    copy->Commit();
+    copy->TakeNameKeepingReplaced(true);
+    copy->DropReplaced();
+    copy->FlushDirectory();
   }
 
   // Bytes of every value, over several write blocks.
@@ -64,13 +66,14 @@ class CopyToNewFileTest : public ::testing::Test {
 TEST_F(CopyToNewFileTest, TheTargetTakesTheBytesOnlyWhenCommitted) {
   const std::string bytes = Sample(200000);
   WriteFile("volmark.bak", Sample(300000) + "tail");
-  std::unique_ptr<ReplacementFile> copy = CopyToNewFile(posix_, bytes, 0644, Path("VOLMARK.BAK"));
-  EXPECT_EQ(copy->target(), Path("volmark.bak")) << "the name is looked up ignoring case";
+  std::unique_ptr<ReplacementFile> copy = CopyToNewFile(posix_, bytes, 0644, Path("volmark.bak"));
+  EXPECT_EQ(copy->target(), Path("volmark.bak"));
   EXPECT_EQ(ReadFile("volmark.bak"), Sample(300000) + "tail");
   EXPECT_EQ(EntryCount(), 2);
   copy->Sync();
-  copy->Commit();
+  copy->TakeNameKeepingReplaced(true);
   EXPECT_EQ(ReadFile("volmark.bak"), bytes);
+  copy->DropReplaced();
   EXPECT_EQ(EntryCount(), 1);
 }
 
@@ -92,7 +95,7 @@ TEST_F(CopyToNewFileTest, AFailedCopyLeavesTheEarlierTargetAndNoNewFile) {
   };
   for (const Case& c :
        {Case{FsCall::kPwrite, 1}, Case{FsCall::kFsync, 1}, Case{FsCall::kOpen, 1},
-        Case{FsCall::kFchmod, 1}, Case{FsCall::kRename, 1}, Case{FsCall::kClose, 1}}) {
+        Case{FsCall::kFchmod, 1}, Case{FsCall::kExchange, 1}, Case{FsCall::kClose, 1}}) {
     FaultyFileSystem faulty(posix_);
     faulty.FailNth(c.call, c.nth, EIO);
     EXPECT_THROW(CopyAndCommit(faulty, Sample(100000), 0644, "volmark.bak"), RunTimeError)
@@ -137,7 +140,6 @@ TEST_F(CopyToNewFileTest, ALinkOrFifoAtTheTargetIsReplacedNotWrittenThrough) {
     std::unique_ptr<ReplacementFile> copy =
         CopyToNewFile(posix_, "catalogue bytes", 0644, Path("dir.bak"));
     EXPECT_THROW(copy->CheckReplaceable(), RunTimeError);
-    EXPECT_THROW(copy->Commit(), RunTimeError);
   }
   EXPECT_TRUE(std::filesystem::is_empty(Path("dir.bak")));
   EXPECT_EQ(EntryCount(), 5);
@@ -153,7 +155,8 @@ TEST_F(CopyToNewFileTest, LeftoversAreLookedForBesideALinkAtTheTarget) {
   WriteFile(".volmark.bak.new-5-0", "left by a killed copy");
   WriteFile("elsewhere/.real.bak.new-5-0", "not this copy's");
 
-  RemoveLeftoverCopies(posix_, Path("volmark.bak"));
+  DirectoryListings listings(posix_);
+  RemoveLeftoverReplacements(posix_, {Path("volmark.bak")}, listings);
   EXPECT_FALSE(std::filesystem::exists(Path(".volmark.bak.new-5-0")));
   EXPECT_EQ(ReadFile("elsewhere/.real.bak.new-5-0"), "not this copy's");
   EXPECT_EQ(ReadFile("elsewhere/real.bak"), "the file the link leads to");

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "services/field_place.h"
+
 namespace quiv {
 
 // Nearest 32-bit integer, ties to even; raises outside the 32-bit range.
@@ -20,13 +22,19 @@ std::int32_t ToInt32(long double value);
 inline constexpr long double kBeyondSingle = 0x1.ffffffp+127L;  // 2^128 - 2^103
 
 // Raises the error of a value that a single cannot hold (beyond its range
-// or no number).
-[[noreturn]] void FailToSingle(long double value);
+// or no number), after `place` where the value was read when there is one.
+[[noreturn]] void FailToSingle(long double value, const FieldPlace* place = nullptr);
 
 inline float ToSingle(long double value) {
   // A NaN fails the comparison too.
   if (!(value > -kBeyondSingle && value < kBeyondSingle)) FailToSingle(value);
   return static_cast<float>(value);  // one rounding, to nearest, ties to even
+}
+
+// The same for a value read at `place`, which the cause then names.
+inline float ToSingle(long double value, const FieldPlace& place) {
+  if (!(value > -kBeyondSingle && value < kBeyondSingle)) FailToSingle(value, &place);
+  return static_cast<float>(value);
 }
 
 // The largest whole number not above `value`.
@@ -43,8 +51,9 @@ int CompareIntegers(std::int32_t a, std::int32_t b);
 
 // The amount sum rule: `sum` widened, `value` added in extended precision,
 // the result converted back to a 32-bit integer (ties to even); raises when
-// it lies outside the 32-bit range.
-std::int32_t AddToAmountSum(std::int32_t sum, double value);
+// it lies outside the 32-bit range, with `place`, where `value` was read,
+// before the cause.
+std::int32_t AddToAmountSum(std::int32_t sum, double value, const FieldPlace& place);
 
 }  // namespace quiv
 

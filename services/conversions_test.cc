@@ -83,20 +83,28 @@ TEST(ConversionsTest, CompareIntegers) {
 }
 
 TEST(ConversionsTest, AmountSumRoundsEachAddition) {
-  std::int32_t sum = AddToAmountSum(0, 12.5);
+  const FieldPlace here{21, "amount", 15, 9};
+  std::int32_t sum = AddToAmountSum(0, 12.5, here);
   EXPECT_EQ(sum, 12);
-  sum = AddToAmountSum(sum, 12.5);
+  sum = AddToAmountSum(sum, 12.5, here);
   EXPECT_EQ(sum, 24);
-  EXPECT_EQ(AddToAmountSum(0, 0.5), 0);
-  EXPECT_EQ(AddToAmountSum(0, 1.5), 2);
-  EXPECT_EQ(AddToAmountSum(10, -2.5), 8);
-  EXPECT_EQ(AddToAmountSum(2147483600, 47.0), 2147483647);
-  EXPECT_THROW(AddToAmountSum(2147483600, 48.0), RunTimeError);
-  EXPECT_THROW(AddToAmountSum(0, -2147483649.0), RunTimeError);
-  EXPECT_THROW(AddToAmountSum(0, 1e300), RunTimeError);
+  EXPECT_EQ(AddToAmountSum(0, 0.5, here), 0);
+  EXPECT_EQ(AddToAmountSum(0, 1.5, here), 2);
+  EXPECT_EQ(AddToAmountSum(10, -2.5, here), 8);
+  EXPECT_EQ(AddToAmountSum(2147483600, 47.0, here), 2147483647);
+  try {
+    AddToAmountSum(2147483600, 48.0, here);
+    ADD_FAILURE() << "no error";
+  } catch (const RunTimeError& error) {
+    EXPECT_STREQ(error.what(),
+                 "record 21, amount (columns 15-23): the amounts of its records add up beyond the "
+                 "32-bit integer range");
+  }
+  EXPECT_THROW(AddToAmountSum(0, -2147483649.0, here), RunTimeError);
+  EXPECT_THROW(AddToAmountSum(0, 1e300, here), RunTimeError);
   // The sum is first rounded to a 64-bit significand: 2^30 + 0.5 + 2^-53
   // becomes 2^30 + 0.5, which then goes to the even 2^30.
-  EXPECT_EQ(AddToAmountSum(1 << 30, 0.5 + std::ldexp(1.0, -53)), 1 << 30);
+  EXPECT_EQ(AddToAmountSum(1 << 30, 0.5 + std::ldexp(1.0, -53), here), 1 << 30);
 }
 
 }  // namespace

@@ -122,22 +122,31 @@ const FileTable::OpenFile& FileTable::Get(int number) const {
 void FileTable::OpenRecordFile(int number, const Text& name, std::int32_t record_length) {
   CheckFreeNumber(number, IsOpen(number));
   if (record_length < 1) Fail("bad record length " + std::to_string(record_length));
-  OpenRecordFileAt(number, name, ResolveHostPath(file_system_, name), record_length);
+  OpenRecordFileAt(number, NameToUtf8(name), ResolveHostPath(file_system_, name), record_length);
 }
 
 bool FileTable::OpenExistingRecordFile(int number, const Text& name, std::int32_t record_length) {
   CheckFreeNumber(number, IsOpen(number));
   if (record_length < 1) Fail("bad record length " + std::to_string(record_length));
   const std::string path = ResolveHostPath(file_system_, name);
-  if (!HostFileExists(file_system_, path, NameToUtf8(name))) return false;
-  OpenRecordFileAt(number, name, path, record_length);
+  const std::string given = NameToUtf8(name);
+  if (!HostFileExists(file_system_, path, given)) return false;
+  OpenRecordFileAt(number, given, path, record_length);
   return true;
 }
 
-void FileTable::OpenRecordFileAt(int number, const Text& name, const std::string& path,
-                                 std::int32_t record_length) {
-  const std::string given = NameToUtf8(name);
+bool FileTable::OpenExistingTypedRecordFile(int number, const std::string& typed,
+                                            std::int32_t record_length) {
+  CheckFreeNumber(number, IsOpen(number));
+  if (record_length < 1) Fail("bad record length " + std::to_string(record_length));
+  const std::string path = ResolveTypedPath(file_system_, typed);
+  if (!HostFileExists(file_system_, path, typed)) return false;
+  OpenRecordFileAt(number, typed, path, record_length);
+  return true;
+}
 
+void FileTable::OpenRecordFileAt(int number, const std::string& given, const std::string& path,
+                                 std::int32_t record_length) {
   // Read-write, else write-only, else read-only: the first access granted.
   FileAccess access = FileAccess::kReadWrite;
   int fd = OpenGranted(file_system_, path, given, O_RDWR);
@@ -199,7 +208,8 @@ void FileTable::ReadRecord(int number, std::int32_t record, Text& text) {
     const std::string held_at_most = std::to_string(length) + ", where a record holds at most " +
                                      std::to_string(most) + " bytes";
     if (record == 1)
-      Fail(file.name, "not a catalogue file: its first record's length word is " + held_at_most);
+      Fail(file.name,
+           "its first record cannot be read as a record: its length word is " + held_at_most);
     Fail(file.name, "record " + std::to_string(record) + "'s length word is " + held_at_most);
   }
   CheckTextLength(static_cast<std::size_t>(length));

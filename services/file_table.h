@@ -53,6 +53,11 @@ class FileTable {
   // its path or the target of a link at it does not exist) opens nothing
   // and returns false; true when the file is open.
   bool OpenExistingRecordFile(int number, const Text& name, std::int32_t record_length);
+  // The same for a name given as host bytes exactly as typed
+  // (ResolveTypedPath): "*", "?" and bytes from 80h up are ordinary
+  // characters of it, and causes call the file `typed`.
+  bool OpenExistingTypedRecordFile(int number, const std::string& typed,
+                                   std::int32_t record_length);
 
   // Adopts the open descriptor `fd` (owned by the table from now on, also
   // when this raises) as record file `number` with slots of `record_length`
@@ -124,8 +129,9 @@ class FileTable {
   FileSystem& file_system() { return file_system_; }
 
  private:
-  // OpenRecordFile of `name`, resolved already to the host path `path`.
-  void OpenRecordFileAt(int number, const Text& name, const std::string& path,
+  // OpenRecordFile of the file that causes call `given`, resolved already
+  // to the host path `path`.
+  void OpenRecordFileAt(int number, const std::string& given, const std::string& path,
                         std::int32_t record_length);
   struct OpenFile;
   OpenFile& Get(int number);

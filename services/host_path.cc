@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "services/code_page.h"
@@ -11,6 +13,10 @@ namespace quiv {
 
 namespace {
 
+// The links followed one after another before a path counts as a loop, as
+// the host itself counts them.
+constexpr int kMostLinksFollowed = 40;
+
 bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -19,61 +25,76 @@ bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-// The name under which `component` is found in directory `directory` ("" is
-// the current directory, otherwise it ends in "/"); `found` tells whether
-// such an entry exists. Causes call the file `given`.
-std::string ResolveComponent(FileSystem& file_system, const std::string& given,
-                             const std::string& directory, const std::string& component,
-                             bool& found) {
-  found = true;
-  if (component.empty()) return component;
+// What looking a component up in its directory found.
+struct Lookup {
+  enum Kind {
+    kFound,      // `name` is the entry's name
+    kMissing,    // no entry matches; `name` is the component as given
+    kAmbiguous,  // `name` and `other` both match ignoring case
+    kFailed,     // the look-up failed; `error` tells why, `what` what failed
+  } kind = kFound;
+  int error = 0;
+  std::string name;
+  std::string other;
+  std::string what;
+};
+
+// The entry of directory `directory` ("" is the current directory,
+// otherwise it ends in "/") that `component` names: the exact name, else
+// the one that matches it ignoring case. Raises nothing.
+Lookup LookUpComponent(FileSystem& file_system, DirectoryListings* listings,
+                       const std::string& directory, const std::string& component) {
+  Lookup lookup;
+  lookup.name = component;
+  if (component.empty()) return lookup;
   struct stat info;
-  if (file_system.Lstat(directory + component, &info) == 0) return component;
+  if (file_system.Lstat(directory + component, &info) == 0) return lookup;
   if (errno != ENOENT) {
-    FailWithErrno(given, "cannot look up " + directory + component);
+    lookup.kind = Lookup::kFailed;
+    lookup.error = errno;
+    lookup.what = "cannot look up " + directory + component;
+    return lookup;
   }
-  auto entries = file_system.ListDirectory(directory);
+  std::optional<std::vector<std::string>> own;
+  if (listings == nullptr) own = file_system.ListDirectory(directory);
+  const std::optional<std::vector<std::string>>& entries =
+      listings != nullptr ? listings->Of(directory) : own;
   if (!entries) {
     if (errno == ENOENT || errno == ENOTDIR || errno == EACCES) {
-      found = false;
-      return component;
+      lookup.kind = Lookup::kMissing;
+    } else {
+      lookup.kind = Lookup::kFailed;
+      lookup.error = errno;
+      lookup.what =
+          "cannot list the directory " + (directory.empty() ? std::string(".") : directory);
     }
-    FailWithErrno(
-        given, "cannot list the directory " + (directory.empty() ? std::string(".") : directory));
+    return lookup;
   }
   const std::string* match = nullptr;
   for (const std::string& entry : *entries) {
     if (!EqualIgnoringAsciiCase(entry, component)) continue;
     if (match != nullptr) {
-      Fail(given, "the name is ambiguous: " + directory + *match + " and " + directory + entry +
-                      " both match it ignoring case");
+      lookup.kind = Lookup::kAmbiguous;
+      lookup.name = directory + *match;
+      lookup.other = directory + entry;
+      return lookup;
     }
     match = &entry;
   }
   if (match == nullptr) {
-    found = false;
-    return component;
+    lookup.kind = Lookup::kMissing;
+  } else {
+    lookup.name = *match;
   }
-  return *match;
+  return lookup;
 }
 
-// Raises a RunTimeError when `name` can never name a file: it is empty,
-// holds a wildcard ("*" or "?"), or holds a 00h byte. Touches no file.
-void CheckFileName(const Text& name) {
-  if (name.empty()) Fail("an empty name names no file");
-  if (name.find_first_of("*?") != Text::npos) {
-    Fail(NameToUtf8(name), "a name holding * or ? names no file");
-  }
-  if (name.find('\0') != Text::npos)
-    Fail(NameToUtf8(name), "a name holding a 00h byte names no file");
-}
-
-}  // namespace
-
-std::string ResolveHostPath(FileSystem& file_system, const Text& name) {
-  CheckFileName(name);
-  const std::string path = NameToUtf8(name);
-
+// The path that `path` resolves to, component by component; `missing` is
+// set when a component names no entry. Stops at the first look-up that is
+// ambiguous or fails and returns that one in `trouble` (kind kFound when
+// there was none). Raises nothing.
+std::string ResolveComponents(FileSystem& file_system, DirectoryListings* listings,
+                              const std::string& path, bool& missing, Lookup& trouble) {
   std::vector<std::string> components;
   std::string result;
   std::size_t start = 0;
@@ -91,10 +112,17 @@ std::string ResolveHostPath(FileSystem& file_system, const Text& name) {
 
   // Once a directory is missing nothing below it can exist: the rest of the
   // path goes as given, and opening it reports the missing directory.
-  bool found = true;
+  missing = false;
+  trouble = Lookup();
   for (std::size_t i = 0; i < components.size(); ++i) {
-    if (found) {
-      result += ResolveComponent(file_system, path, result, components[i], found);
+    if (!missing) {
+      Lookup lookup = LookUpComponent(file_system, listings, result, components[i]);
+      if (lookup.kind == Lookup::kAmbiguous || lookup.kind == Lookup::kFailed) {
+        trouble = std::move(lookup);
+        return result;
+      }
+      missing = lookup.kind == Lookup::kMissing;
+      result += lookup.name;
     } else {
       result += components[i];
     }
@@ -103,11 +131,80 @@ std::string ResolveHostPath(FileSystem& file_system, const Text& name) {
   return result;
 }
 
+// Raises a RunTimeError when `name` can never name a file: it is empty,
+// holds a wildcard ("*" or "?"), or holds a 00h byte. Touches no file.
+void CheckFileName(const Text& name) {
+  if (name.empty()) Fail("an empty name names no file");
+  if (name.find_first_of("*?") != Text::npos) {
+    Fail(NameToUtf8(name), "a name holding * or ? names no file");
+  }
+  if (name.find('\0') != Text::npos)
+    Fail(NameToUtf8(name), "a name holding a 00h byte names no file");
+}
+
+}  // namespace
+
+std::string ResolveHostPath(FileSystem& file_system, const Text& name,
+                            DirectoryListings* listings) {
+  CheckFileName(name);
+  return ResolveTypedPath(file_system, NameToUtf8(name), listings);
+}
+
+std::string ResolveTypedPath(FileSystem& file_system, const std::string& typed,
+                             DirectoryListings* listings) {
+  if (typed.empty()) Fail("an empty name names no file");
+  if (typed.find('\0') != std::string::npos) Fail(typed, "a name holding a 00h byte names no file");
+  bool missing = false;
+  Lookup trouble;
+  std::string resolved = ResolveComponents(file_system, listings, typed, missing, trouble);
+  if (trouble.kind == Lookup::kAmbiguous) {
+    Fail(typed, "the name is ambiguous: " + trouble.name + " and " + trouble.other +
+                    " both match it ignoring case");
+  }
+  if (trouble.kind == Lookup::kFailed) {
+    errno = trouble.error;
+    FailWithErrno(typed, trouble.what);
+  }
+  return resolved;
+}
+
+bool TypedNameMayNameAFile(FileSystem& file_system, const std::string& typed) {
+  if (typed.empty() || typed.find('\0') != std::string::npos) return false;
+  bool missing = false;
+  Lookup trouble;
+  const std::string resolved = ResolveComponents(file_system, nullptr, typed, missing, trouble);
+  // A file where a directory should be: nothing can lie below it.
+  if (trouble.kind == Lookup::kFailed && trouble.error == ENOTDIR) return false;
+  if (trouble.kind != Lookup::kFound) return true;
+  if (missing) return false;
+  struct stat info;
+  return file_system.Stat(resolved, &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
 bool HostFileExists(FileSystem& file_system, const std::string& path, const std::string& given) {
   struct stat info;
   if (file_system.Stat(path, &info) == 0) return true;
   if (errno == ENOENT || errno == ENOTDIR) return false;
   FailWithErrno(given, "cannot look it up");
+}
+
+std::string FollowLinks(FileSystem& file_system, std::string path) {
+  for (int hops = 0; hops < kMostLinksFollowed; ++hops) {
+    struct stat info;
+    if (file_system.Lstat(path, &info) != 0) {
+      if (errno == ENOENT) return path;
+      FailWithErrno(path, "cannot examine it");
+    }
+    if (!S_ISLNK(info.st_mode)) return path;
+    std::optional<std::string> link = file_system.ReadLink(path);
+    if (!link) FailWithErrno(path, "cannot read the symbolic link");
+    if (!link->empty() && (*link)[0] == '/') {
+      path = *link;
+    } else {
+      path = DirectoryOf(path) + "/" + *link;
+    }
+  }
+  Fail(path, "too many symbolic links lead on from it");
 }
 
 std::string BaseNameOf(const std::string& path) {

@@ -91,6 +91,39 @@ TEST_F(HostPathTest, RefusesImpossibleNamesBeforeAnyFileSystemCall) {
   EXPECT_EQ(fs_.Count(FsCall::kListDirectory), 0);
 }
 
+// A typed name goes to the file system byte for byte: wildcards and bytes
+// that are not UTF-8 are ordinary, and case is still resolved.
+TEST_F(HostPathTest, ATypedNameIsResolvedByteForByte) {
+  for (const char* file : {"a*?.dat", "b\xff.dat", "\u20ac.dat", "Mixed Case.dat"}) Touch(file);
+  EXPECT_EQ(ResolveTypedPath(fs_, dir_ + "/a*?.dat"), dir_ + "/a*?.dat");
+  EXPECT_EQ(ResolveTypedPath(fs_, dir_ + "/B\xff.DAT"), dir_ + "/b\xff.dat");
+  EXPECT_EQ(ResolveTypedPath(fs_, dir_ + "/\u20ac.DAT"), dir_ + "/\u20ac.dat");
+  EXPECT_EQ(ResolveTypedPath(fs_, dir_ + "/mixed case.DAT"), dir_ + "/Mixed Case.dat");
+  EXPECT_THROW(ResolveTypedPath(fs_, ""), RunTimeError);
+  EXPECT_THROW(ResolveTypedPath(fs_, std::string("a\0b", 3)), RunTimeError);
+}
+
+// Whether a typed name may name a file: false only when it certainly names
+// none; a name that cannot be told (ambiguous, a failed look-up) may.
+TEST_F(HostPathTest, ATypedNameMayNameAFileUnlessItCertainlyDoesNot) {
+  Touch("my cat.dat");
+  Touch("Twin");
+  Touch("TWIN");
+  struct Case {
+    std::string relative;
+    bool may;
+  };
+  for (const Case& c :
+       {Case{"my cat.dat", true}, Case{"MY CAT.DAT", true}, Case{"my dog.dat", false},
+        Case{"no dir/my cat.dat", false}, Case{"my cat.dat/x", false}, Case{"twin", true}}) {
+    EXPECT_EQ(TypedNameMayNameAFile(fs_, dir_ + "/" + c.relative), c.may) << c.relative;
+  }
+  EXPECT_FALSE(TypedNameMayNameAFile(fs_, ""));
+  // The look-up of the last of /tmp, the scratch directory and the name.
+  fs_.FailNth(FsCall::kLstat, 3, EIO);
+  EXPECT_TRUE(TypedNameMayNameAFile(fs_, dir_ + "/my dog.dat"));
+}
+
 TEST_F(HostPathTest, AFailingLookUpRaises) {
   fs_.FailNth(FsCall::kLstat, 1, EIO);
   EXPECT_THROW(Resolve("X"), RunTimeError);

@@ -21,4 +21,17 @@ std::string_view LoadedRecords::ReadCutShort(std::int32_t record) {
   return cut_short_;
 }
 
+std::optional<std::string_view> LoadedRecords::ReadIfReadable(std::int32_t record) {
+  if (record < 1) Fail("there is no record " + std::to_string(record));
+  const SlotReading reading =
+      ReadRecordSlot(HeldSlot(bytes_, record, slot_length_), slot_length_, cut_short_);
+  if (!reading.fits) return std::nullopt;
+  end_of_file_ = reading.past_end;
+  return std::string_view(cut_short_);
+}
+
+std::int32_t LoadedRecords::RecordCount() const {
+  return static_cast<std::int32_t>((bytes_.size() + slot_length_ - 1) / slot_length_);
+}
+
 }  // namespace quiv

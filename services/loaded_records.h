@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "services/record_slot.h"
@@ -46,6 +47,16 @@ class LoadedRecords {
     }
     return ReadCutShort(record);
   }
+
+  // As Read, but gives nothing for a length word above slot_length - 2
+  // instead of raising (the indicator then left alone), and copies the
+  // text: for a look at records that the run does not use. Valid until the
+  // next Read.
+  std::optional<std::string_view> ReadIfReadable(std::int32_t record);
+
+  // The number of records whose slot begins within the bytes, a last slot
+  // cut short included.
+  std::int32_t RecordCount() const;
 
   // The end-of-file indicator of the last Read; false before any.
   bool EndOfFile() const { return end_of_file_; }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "services/field_place.h"
 #include "services/run_time_error.h"
 
 namespace quiv {
@@ -27,6 +28,13 @@ constexpr std::size_t kExactDigits = 15;
 // beyond it is far outside the double range either way.
 constexpr long kExponentBound = 100000000;
 
+// Raises the cause of a number that does not fit, at `place` when there is
+// one.
+[[noreturn]] void FailNumber(const FieldPlace* place, const char* cause) {
+  if (place != nullptr) FailAt(*place, cause);
+  Fail(cause);
+}
+
 bool IsLeadingSkip(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool IsIgnoredInDecimal(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -43,19 +51,19 @@ int BasedDigit(char c, int base) {
 
 // The mark `mark` applied to a number of `value`, `whole` telling whether
 // it was written as a whole number. Raises when the number does not fit.
-void CheckTypeMark(char mark, double value, bool whole) {
+void CheckTypeMark(char mark, double value, bool whole, const FieldPlace* place) {
   if (mark == '%' && !(whole && value >= -32768.0 && value <= 32767.0)) {
-    Fail(kBeyondInt16);
+    FailNumber(place, kBeyondInt16);
   }
   if (mark == '&' && !(whole && value >= -2147483648.0 && value <= 2147483647.0)) {
-    Fail(kBeyondInt32);
+    FailNumber(place, kBeyondInt32);
   }
 }
 
 // The nearest double to significand x 10^exponent (significand > 0, at
 // most 18 digits). Raises when it is too large for a double; gives 0 or a
 // subnormal when it is too small.
-double DecimalToDouble(std::uint64_t significand, long exponent) {
+double DecimalToDouble(std::uint64_t significand, long exponent, const FieldPlace* place) {
   // A significand and a power of ten that are both exact doubles give the
   // nearest double in one multiplication or division: the amounts and band
   // codes of a catalogue, read once per record, all take this way.
@@ -70,24 +78,24 @@ double DecimalToDouble(std::uint64_t significand, long exponent) {
   const std::string digits = std::to_string(significand);
   // The magnitude lies in [10^(order-1), 10^order).
   const long order = static_cast<long>(digits.size()) + exponent;
-  if (order > 310) Fail(kBeyondDouble);
+  if (order > 310) FailNumber(place, kBeyondDouble);
   if (order < -330) return 0.0;
   const std::string text = digits + "e" + std::to_string(exponent);
   double value = 0.0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   (void)end;
   if (error == std::errc::result_out_of_range) {
-    if (order > 0) Fail(kBeyondDouble);
+    if (order > 0) FailNumber(place, kBeyondDouble);
     return 0.0;
   }
-  if (error != std::errc()) Fail("a number in a record could not be read");
+  if (error != std::errc()) FailNumber(place, "a number in a record could not be read");
   return value;
 }
 
 // Reads a decimal number from `s` at `i` (steps of sign, mantissa,
 // exponent and type mark, ignoring blanks, tabs, line feeds and carriage
 // returns anywhere in it).
-double ReadDecimal(std::string_view s, std::size_t i) {
+double ReadDecimal(std::string_view s, std::size_t i, const FieldPlace* place) {
   const auto skip_ignored = [&] {
     while (i < s.size() && IsIgnoredInDecimal(s[i])) ++i;
   };
@@ -149,19 +157,19 @@ double ReadDecimal(std::string_view s, std::size_t i) {
   }
   double value = 0.0;
   if (significand != 0) {
-    value = DecimalToDouble(significand, scale + exponent);
+    value = DecimalToDouble(significand, scale + exponent, place);
     if (negative && value != 0.0) value = -value;
   }
   skip_ignored();
   if (i < s.size() && IsTypeMark(s[i])) {
-    CheckTypeMark(s[i], value, any_digit && !point && !exponent_written);
+    CheckTypeMark(s[i], value, any_digit && !point && !exponent_written, place);
   }
   return value;
 }
 
 // Reads a base-16 or base-8 number from `s` at `i`, just after the "&".
 // Nothing is skipped. Digits beyond 32 bits drop out at the top.
-double ReadBased(std::string_view s, std::size_t i) {
+double ReadBased(std::string_view s, std::size_t i, const FieldPlace* place) {
   int base = 8;
   if (i < s.size() && (s[i] == 'H' || s[i] == 'h')) {
     base = 16;
@@ -184,13 +192,13 @@ double ReadBased(std::string_view s, std::size_t i) {
   if (negative) u = 0u - u;
   const char mark = i < s.size() ? s[i] : '\0';
   if (mark == '&') {
-    if (u > 0x7FFFFFFFu) Fail(kBeyondInt32);
+    if (u > 0x7FFFFFFFu) FailNumber(place, kBeyondInt32);
     return static_cast<double>(u);
   }
   const double value = u <= 0xFFFFu ? static_cast<double>(static_cast<std::int16_t>(u))
                                     : static_cast<double>(static_cast<std::int32_t>(u));
   if (mark == '%' && (u > 0x7FFFFFFFu || value < -32768.0 || value > 32767.0)) {
-    Fail(kBeyondInt16);
+    FailNumber(place, kBeyondInt16);
   }
   return value;
 }
@@ -242,24 +250,30 @@ std::optional<double> PlainDigitsValue(std::string_view s) {
   return static_cast<double>(value);
 }
 
-// NumericValue of a text that is not plain digits. Kept out of line: its
-// frame is large, and NumericValue's plain texts, one per record, would pay
-// to set it up.
-[[gnu::noinline]] double NumericValueOfText(std::string_view text) {
+// NumericValue of a text that is not plain digits, with the place of the
+// text for the cause when there is one. Kept out of line: its frame is
+// large, and NumericValue's plain texts, one per record, would pay to set
+// it up.
+[[gnu::noinline]] double NumericValueOfText(std::string_view text, const FieldPlace* place) {
   std::string_view s = text;
   s = s.substr(0, s.find('\0'));
   if (s.size() > kMaxNumberCharacters) s = s.substr(0, kMaxNumberCharacters);
   std::size_t i = 0;
   while (i < s.size() && IsLeadingSkip(s[i])) ++i;
-  if (i < s.size() && s[i] == '&') return ReadBased(s, i + 1);
-  return ReadDecimal(s, i);
+  if (i < s.size() && s[i] == '&') return ReadBased(s, i + 1, place);
+  return ReadDecimal(s, i, place);
 }
 
 }  // namespace
 
 double NumericValue(std::string_view text) {
   if (const std::optional<double> plain = PlainDigitsValue(text)) return *plain;
-  return NumericValueOfText(text);
+  return NumericValueOfText(text, nullptr);
+}
+
+double NumericValue(std::string_view text, const FieldPlace& place) {
+  if (const std::optional<double> plain = PlainDigitsValue(text)) return *plain;
+  return NumericValueOfText(text, &place);
 }
 
 }  // namespace quiv

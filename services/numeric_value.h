@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "services/field_place.h"
 #include "services/text.h"
 
 namespace quiv {
@@ -19,6 +20,11 @@ namespace quiv {
 // double range (one that rounds to infinity) and for a type mark that the
 // number does not fit.
 double NumericValue(std::string_view text);
+
+// The same for a text that lies at `place`: a number that does not fit
+// raises with the place before the cause ("record 21, amount (columns
+// 15-23): ...").
+double NumericValue(std::string_view text, const FieldPlace& place);
 
 }  // namespace quiv
 

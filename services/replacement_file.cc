@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "services/host_path.h"
 #include "services/run_time_error.h"
@@ -33,28 +35,6 @@ bool IsReplacementName(const std::string& name, const std::string& prefix) {
          IsDigits(name, dash + 1, name.size());
 }
 
-// `path` with its symbolic links followed to the file they lead to; a path
-// that does not exist is returned as it stands. Raises when a link cannot be
-// read or there are too many.
-std::string FollowLinks(FileSystem& file_system, std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat info;
-    if (file_system.Lstat(path, &info) != 0) {
-      if (errno == ENOENT) return path;
-      FailWithErrno(path, "cannot examine it");
-    }
-    if (!S_ISLNK(info.st_mode)) return path;
-    std::optional<std::string> link = file_system.ReadLink(path);
-    if (!link) FailWithErrno(path, "cannot read the symbolic link");
-    if (!link->empty() && (*link)[0] == '/') {
-      path = *link;
-    } else {
-      path = DirectoryOf(path) + "/" + *link;
-    }
-  }
-  Fail(path, "too many symbolic links lead on from it");
-}
-
 // Flushes directory `directory` to disk; returns 0 or the errno of the
 // failure. Raises nothing, for the quiet commit too.
 int FlushDirectoryOf(FileSystem& file_system, const std::string& directory) noexcept {
@@ -70,7 +50,8 @@ int FlushDirectoryOf(FileSystem& file_system, const std::string& directory) noex
 ReplacementFile::ReplacementFile(FileSystem& file_system, const std::string& target_path,
                                  const ReplacementOptions& options)
     : file_system_(file_system), slot_(options.slot) {
-  target_ = options.follow_links ? FollowLinks(file_system_, target_path) : target_path;
+  target_ = target_path;
+  name_ = options.name.empty() ? target_ : options.name;
   directory_ = DirectoryOf(target_);
   const std::string stem = directory_ + "/" + ReplacementPrefix(BaseNameOf(target_)) +
                            std::to_string(static_cast<long>(::getpid())) + "-";
@@ -96,12 +77,12 @@ ReplacementFile::ReplacementFile(FileSystem& file_system, const std::string& tar
       if (errno == EEXIST) continue;
       const int saved = errno;
       path_.clear();
-      Fail(target_, std::string("cannot create a new file beside it: ") + std::strerror(saved));
+      Fail(name_, std::string("cannot create a new file beside it: ") + std::strerror(saved));
     }
     fd_ = fd;
     created_ = true;
     if (!SetFileToRemoveOnSignal(slot_, path_.c_str())) {
-      Fail(target_, "the path of a new file beside it is too long");
+      Fail(name_, "the path of a new file beside it is too long");
     }
     if (options.keep_owner) {
       // Owner and group where this user may give them; a group alone where
@@ -111,13 +92,13 @@ ReplacementFile::ReplacementFile(FileSystem& file_system, const std::string& tar
       }
     }
     if (file_system_.Fchmod(fd_, options.mode) != 0) {
-      FailWithErrno(target_, "cannot set the permissions of the new file beside it");
+      FailWithErrno(name_, "cannot set the permissions of the new file beside it");
     }
     undo.armed = false;
     return;
   }
   path_.clear();
-  Fail(target_, "no free name is left for a new file beside it");
+  Fail(name_, "no free name is left for a new file beside it");
 }
 
 void ReplacementFile::Abandon() {
@@ -133,7 +114,7 @@ ReplacementFile::~ReplacementFile() { Abandon(); }
 
 void ReplacementFile::Sync() {
   if (file_system_.Fsync(fd_) != 0) {
-    FailWithErrno(target_, "cannot flush its new file to disk");
+    FailWithErrno(name_, "cannot flush its new file to disk");
   }
 }
 
@@ -143,17 +124,17 @@ void ReplacementFile::CheckReplaceable() {
   struct stat target;
   if (file_system_.Lstat(target_, &target) != 0) {
     if (errno == ENOENT) return;
-    FailWithErrno(target_, "cannot examine it");
+    FailWithErrno(name_, "cannot examine it");
   }
-  if (S_ISDIR(target.st_mode)) Fail(target_, "cannot be replaced: it is a directory");
+  if (S_ISDIR(target.st_mode)) Fail(name_, "cannot be replaced: it is a directory");
   struct stat directory;
   if (file_system_.Stat(directory_, &directory) != 0) {
-    FailWithErrno(directory_, "cannot examine the directory");
+    FailWithErrno(name_, "cannot examine its directory");
   }
   const uid_t user = ::geteuid();
   if ((directory.st_mode & S_ISVTX) && user != 0 && target.st_uid != user &&
       directory.st_uid != user) {
-    Fail(target_, "cannot be replaced: it is another user's file in a shared directory");
+    Fail(name_, "cannot be replaced: it is another user's file in a shared directory");
   }
 }
 
@@ -164,7 +145,7 @@ void ReplacementFile::Close() {
   // A file system that reports a lost write only at the close must not get
   // its file put in place.
   if (file_system_.Close(fd) != 0) {
-    FailWithErrno(target_, "cannot close its new file");
+    FailWithErrno(name_, "cannot close its new file");
   }
 }
 
@@ -176,18 +157,16 @@ bool ReplacementFile::TakeName() noexcept {
   return true;
 }
 
-void ReplacementFile::Commit() {
-  Close();
-  if (!TakeName()) {
-    FailWithErrno(target_, "cannot put the new file in its place");
-  }
-  FlushDirectory();
-}
-
 void ReplacementFile::FlushDirectory() {
   if (const int error = FlushDirectoryOf(file_system_, directory_)) {
-    Fail(directory_, std::string("cannot flush the directory to disk: ") + std::strerror(error));
+    Fail(name_, std::string("cannot flush its directory to disk: ") + std::strerror(error));
   }
+}
+
+bool ReplacementFile::FlushDirectoryQuietly() noexcept {
+  const int error = FlushDirectoryOf(file_system_, directory_);
+  errno = error;
+  return error == 0;
 }
 
 void ReplacementFile::TakeNameKeepingReplaced(bool target_may_be_missing) {
@@ -204,14 +183,14 @@ void ReplacementFile::TakeNameKeepingReplaced(bool target_may_be_missing) {
   const int error = errno;
   const bool cannot_swap = error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
   if (!cannot_swap && !(error == ENOENT && target_may_be_missing)) {
-    if (error == ENOENT) Fail(target_, "it is no longer there");
-    Fail(target_, std::string("cannot put the new file in its place: ") + std::strerror(error));
+    if (error == ENOENT) Fail(name_, "it is no longer there");
+    Fail(name_, std::string("cannot put the new file in its place: ") + std::strerror(error));
   }
   // Nothing to keep: nothing stood there, or the file system cannot swap.
   const int renamed = cannot_swap ? file_system_.Rename(path_, target_)
                                   : file_system_.RenameNoReplace(path_, target_);
   if (renamed != 0) {
-    FailWithErrno(target_, "cannot put the new file in its place");
+    FailWithErrno(name_, "cannot put the new file in its place");
   }
   committed_ = true;
   ClearFileToRemoveOnSignal(slot_);
@@ -228,10 +207,11 @@ bool ReplacementFile::PutBack() noexcept {
   return true;
 }
 
-void ReplacementFile::DropReplaced() noexcept {
-  if (!kept_) return;
-  file_system_.Unlink(path_);
+bool ReplacementFile::DropReplaced() noexcept {
+  if (!kept_) return true;
+  if (file_system_.Unlink(path_) != 0) return false;
   kept_ = false;
+  return true;
 }
 
 bool ReplacementFile::CommitIfNoneQuietly() noexcept {
@@ -250,20 +230,21 @@ bool ReplacementFile::CommitIfNoneQuietly() noexcept {
   return true;
 }
 
-void RemoveLeftoverReplacements(FileSystem& file_system, const std::string& target_path,
-                                bool follow_links) {
-  const std::string target = follow_links ? FollowLinks(file_system, target_path) : target_path;
-  const std::string directory = DirectoryOf(target);
-  const std::string prefix = ReplacementPrefix(BaseNameOf(target));
-  std::optional<std::vector<std::string>> names = file_system.ListDirectory(directory);
-  if (!names) return;
-  for (const std::string& name : *names) {
-    if (!IsReplacementName(name, prefix)) continue;
-    const std::string path = directory + "/" + name;
-    struct stat info;
-    if (file_system.Lstat(path, &info) != 0) continue;
-    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
-    file_system.Unlink(path);
+void RemoveLeftoverReplacements(FileSystem& file_system, const std::vector<std::string>& targets,
+                                DirectoryListings& listings) {
+  for (const std::string& target : targets) {
+    const std::string directory = DirectoryOf(target);
+    const std::string prefix = ReplacementPrefix(BaseNameOf(target));
+    const std::optional<std::vector<std::string>>& names = listings.Of(directory);
+    if (!names) continue;
+    for (const std::string& name : *names) {
+      if (!IsReplacementName(name, prefix)) continue;
+      const std::string path = directory + "/" + name;
+      struct stat info;
+      if (file_system.Lstat(path, &info) != 0) continue;
+      if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+      file_system.Unlink(path);
+    }
   }
 }
 

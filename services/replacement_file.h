@@ -14,16 +14,15 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
+#include "services/directory_listings.h"
 #include "services/ending_signals.h"
 #include "services/file_system.h"
 
 namespace quiv {
 
 struct ReplacementOptions {
-  // Whether a target reached through symbolic links is replaced where the
-  // links point (the links stay), or the name itself is replaced.
-  bool follow_links = false;
   // The permission bits the new file gets, exactly (the umask aside).
   mode_t mode = 0600;
   // Whether to give the new file `owner` and `group` where the user may set
@@ -33,15 +32,19 @@ struct ReplacementOptions {
   gid_t group = 0;
   // Where a signal that ends the program finds the new file to remove.
   RemovalSlot slot = RemovalSlot::kCatalogue;
+  // What causes call the file: the name the user gave for it, or the
+  // program's own name for it; the target path when empty. Never the new
+  // file's own name, which the user does not know.
+  std::string name;
 };
 
 class ReplacementFile {
  public:
   // Creates, exclusively, an empty new file in the directory of the target
-  // (a host path, which need not exist) with the options' permission bits
+  // (a host path, which need not exist, and is replaced as it stands: a
+  // link there is replaced, not followed) with the options' permission bits
   // and owner, and names it for removal on a signal. Raises a RunTimeError
-  // when links cannot be followed or no new file can be made; then nothing
-  // is left behind.
+  // when no new file can be made; then nothing is left behind.
   ReplacementFile(FileSystem& file_system, const std::string& target_path,
                   const ReplacementOptions& options);
 
@@ -59,8 +62,11 @@ class ReplacementFile {
   // The host path of the new file.
   const std::string& path() const { return path_; }
 
-  // The name that will be replaced (symbolic links followed if asked).
+  // The name that will be replaced.
   const std::string& target() const { return target_; }
+
+  // What causes call the file (ReplacementOptions::name).
+  const std::string& name() const { return name_; }
 
   // Flushes the new file's contents to disk; raises on failure.
   void Sync();
@@ -80,16 +86,6 @@ class ReplacementFile {
   // fails (a file system that reports a lost write only at the close); the
   // new file is then removed by the destructor.
   void Close();
-
-  // Closes the new file (unless Close did), renames it over the target and
-  // flushes the directory: the plain replacement, where nothing that stood
-  // at the target is to be kept. Raises a RunTimeError
-  // when the close or the rename fails (the target is then unchanged and the
-  // new file is removed by the destructor; a directory or another user's
-  // file in a sticky directory at the target end here), or when the
-  // directory cannot be flushed (the target then already holds the new
-  // contents).
-  void Commit();
 
   // Closes the new file (unless Close did) and gives it the target's name,
   // keeping whatever stood there under the new file's own name, so that
@@ -111,13 +107,17 @@ class ReplacementFile {
   // the target. Raises nothing; false (errno set) when the swap fails.
   bool PutBack() noexcept;
 
-  // Removes the file that TakeNameKeepingReplaced kept; failures ignored
-  // (the next run removes it as a leftover).
-  void DropReplaced() noexcept;
+  // Removes the file that TakeNameKeepingReplaced kept. Raises nothing;
+  // false (errno set) when it could not be removed: it then stays under the
+  // new file's name (path()), which marks it as the program's.
+  bool DropReplaced() noexcept;
 
   // Flushes the target's directory to disk, so that the name taken lasts;
   // raises a RunTimeError on failure.
   void FlushDirectory();
+  // The same for a caller that words the failure itself: raises nothing,
+  // and returns false (errno set) on failure.
+  bool FlushDirectoryQuietly() noexcept;
 
   // For a caller that is already failing: flushes, closes and renames the
   // new file to the target only where nothing stands there, then flushes
@@ -135,6 +135,7 @@ class ReplacementFile {
   FileSystem& file_system_;
   RemovalSlot slot_;
   std::string target_;
+  std::string name_;
   std::string directory_;
   std::string path_;
   int fd_ = -1;
@@ -144,16 +145,15 @@ class ReplacementFile {
 };
 
 // Removes the new files that runs killed before they could remove them left
-// beside the target (regular files named as a replacement of it and owned
-// by this user): beside the file a link at `target_path` leads to when
-// `follow_links` is true, beside the name itself otherwise, as
-// ReplacementOptions::follow_links places them. Touches nothing else. Raises
-// a RunTimeError when the links at `target_path` cannot be followed (as the
-// constructor does); a directory that cannot be listed and a file that
-// cannot be examined or removed are passed over. Requires that no other run
-// is writing a replacement of the same target (the run lock).
-void RemoveLeftoverReplacements(FileSystem& file_system, const std::string& target_path,
-                                bool follow_links);
+// beside each of `targets` (host paths, taken as they stand, as the
+// constructor takes its target): regular files named as a replacement of
+// that target and owned by this user. Touches nothing else. Each directory
+// is listed through `listings`, once however many targets lie in it. A
+// directory that cannot be listed and a file that cannot be examined or
+// removed are passed over. Requires that no other run is writing a
+// replacement of the same targets (the run lock).
+void RemoveLeftoverReplacements(FileSystem& file_system, const std::vector<std::string>& targets,
+                                DirectoryListings& listings);
 
 }  // namespace quiv
 

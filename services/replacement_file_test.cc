@@ -10,11 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "services/host_path.h"
 #include "services/run_time_error.h"
 #include "tests/test_files.h"
 
 namespace quiv {
 namespace {
+
+// The plain replacement: the new file takes the name, and what stood there
+// goes.
+void TakeNameDroppingReplaced(ReplacementFile& file) {
+  file.TakeNameKeepingReplaced(true);
+  ASSERT_TRUE(file.DropReplaced());
+}
 
 // A file already at the first new name (here a hard link that someone put
 // there to have another file written through) is never opened: the next name is
@@ -29,7 +37,7 @@ TEST(ReplacementFileTest, ANameAlreadyTakenIsNeverWrittenButPassedOver) {
     ReplacementFile file(posix, dir / "target", ReplacementOptions{});
     EXPECT_EQ(file.path(), dir / (".target.new-" + std::to_string(::getpid()) + "-1"));
     ASSERT_EQ(::pwrite(file.fd(), "new", 3, 0), 3);
-    file.Commit();
+    TakeNameDroppingReplaced(file);
   }
   EXPECT_EQ(testing::ReadFile(dir / "target"), "new");
   EXPECT_EQ(testing::ReadFile(dir / "victim"), "precious");
@@ -37,8 +45,8 @@ TEST(ReplacementFileTest, ANameAlreadyTakenIsNeverWrittenButPassedOver) {
 }
 
 // A target reached through a symbolic link, whether the link's target is
-// relative or absolute, is replaced where the link leads: the new file is
-// made beside that file and the link stays.
+// relative or absolute, is replaced where the link leads once the links are
+// followed: the new file is made beside that file and the link stays.
 TEST(ReplacementFileTest, FollowedLinksAreReplacedWhereTheyLead) {
   testing::ScratchDir dir;
   std::filesystem::create_directory(dir / "store");
@@ -47,13 +55,11 @@ TEST(ReplacementFileTest, FollowedLinksAreReplacedWhereTheyLead) {
     std::filesystem::remove(dir / "link");
     std::filesystem::create_symlink(link_target, dir / "link");
     PosixFileSystem posix;
-    ReplacementOptions follow;
-    follow.follow_links = true;
     {
-      ReplacementFile file(posix, dir / "link", follow);
+      ReplacementFile file(posix, FollowLinks(posix, dir / "link"), ReplacementOptions{});
       EXPECT_EQ(file.target(), dir / "store/real") << link_target;
       ASSERT_EQ(::pwrite(file.fd(), "new", 3, 0), 3);
-      file.Commit();
+      TakeNameDroppingReplaced(file);
     }
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link")) << link_target;
     EXPECT_EQ(testing::ReadFile(dir / "store/real"), "new") << link_target;

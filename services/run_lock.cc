@@ -13,13 +13,12 @@ namespace quiv {
 namespace {
 
 // Takes the exclusive lock on `fd` without waiting; raises when it is held
-// elsewhere or cannot be taken.
-// `name` and `busy` are the file's name and what a run holding it does, for
-// the cause.
-void LockOrFail(FileSystem& file_system, int fd, const std::string& name, const std::string& busy) {
+// elsewhere or cannot be taken. `what` names what is locked and `busy` says
+// what a run holding it does, for the cause, which is about the catalogue.
+void LockOrFail(FileSystem& file_system, int fd, const std::string& what, const std::string& busy) {
   if (file_system.Flock(fd, LOCK_EX | LOCK_NB) == 0) return;
-  if (errno == EWOULDBLOCK) Fail(name, busy + "; try again when it has ended");
-  FailWithErrno(name, "cannot lock it");
+  if (errno == EWOULDBLOCK) Fail(busy + "; try again when it has ended");
+  FailWithErrno("cannot lock " + what);
 }
 
 }  // namespace
@@ -27,22 +26,21 @@ void LockOrFail(FileSystem& file_system, int fd, const std::string& name, const 
 RunLock::RunLock(FileSystem& file_system, int catalogue_fd, const std::string& catalogue_path)
     : directory_(file_system, file_system.Open(".", O_RDONLY | O_DIRECTORY, 0)),
       catalogue_(file_system, file_system.Dup(catalogue_fd)) {
-  if (directory_.fd() < 0) FailWithErrno(".", "cannot open the current directory");
-  if (catalogue_.fd() < 0) FailWithErrno(catalogue_path, "cannot keep it open");
-  LockOrFail(file_system, directory_.fd(), ".",
-             "another run is writing the backup file in this directory");
-  LockOrFail(file_system, catalogue_.fd(), catalogue_path, "another run is working on it");
+  if (directory_.fd() < 0)
+    FailWithErrno("cannot open the current directory, where the backup goes");
+  if (catalogue_.fd() < 0) FailWithErrno("cannot keep it open");
+  LockOrFail(file_system, directory_.fd(), "the current directory",
+             "another run is writing the backup file in the current directory");
+  LockOrFail(file_system, catalogue_.fd(), "it", "another run is working on it");
 
   // A run that held the lock before us may have put a new file in place of
   // the one we opened; sorting the old one would undo its work.
   struct stat opened, named;
   if (file_system.Fstat(catalogue_.fd(), &opened) != 0 ||
       file_system.Stat(catalogue_path, &named) != 0) {
-    FailWithErrno(catalogue_path, "cannot examine it");
+    FailWithErrno("cannot examine it");
   }
-  if (!SameFile(opened, named)) {
-    Fail(catalogue_path, "another run replaced it meanwhile");
-  }
+  if (!SameFile(opened, named)) Fail("another run replaced it meanwhile");
 }
 
 }  // namespace quiv

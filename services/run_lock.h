@@ -24,7 +24,8 @@ class RunLock {
   // stays the caller's), whose name is `catalogue_path`. Raises a
   // RunTimeError without waiting when another run holds either lock, when
   // the file at `catalogue_path` is no longer the open file (a run that held
-  // the lock has replaced it meanwhile), and when a lock cannot be taken.
+  // the lock has replaced it meanwhile), and when a lock cannot be taken;
+  // its causes are about the catalogue and name no file of their own.
   RunLock(FileSystem& file_system, int catalogue_fd, const std::string& catalogue_path);
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;

@@ -4,7 +4,7 @@
 // screen never shows it. A cause names the file it is about, by the name the
 // user gave for it, as "NAME: what is wrong"; a cause about no file of its
 // own is about the run's catalogue, whose name the program frame puts before
-// it.
+// it, unless it is raised as one that stands alone.
 #ifndef QUIVSORT_SERVICES_RUN_TIME_ERROR_H_
 #define QUIVSORT_SERVICES_RUN_TIME_ERROR_H_
 
@@ -21,11 +21,19 @@ class RunTimeError : public std::runtime_error {
   RunTimeError(const std::string& name, const std::string& what)
       : std::runtime_error(name + ": " + what), names_file_(true) {}
 
+  // A cause that stands alone: about no file at all, not even the
+  // catalogue.
+  struct Alone {};
+  RunTimeError(Alone, const std::string& cause) : std::runtime_error(cause), alone_(true) {}
+
   // Whether what() begins with the name of the file it is about.
   bool names_file() const { return names_file_; }
+  // Whether the cause is about the run's catalogue without naming it.
+  bool about_catalogue() const { return !names_file_ && !alone_; }
 
  private:
   bool names_file_ = false;
+  bool alone_ = false;
 };
 
 // Throws a RunTimeError with the given cause, about no file of its own.
@@ -36,6 +44,12 @@ class RunTimeError : public std::runtime_error {
 // what". Never returns.
 [[noreturn]] inline void Fail(const std::string& name, const std::string& what) {
   throw RunTimeError(name, what);
+}
+
+// Throws a RunTimeError whose cause stands alone, about no file, not even
+// the catalogue. Never returns.
+[[noreturn]] inline void FailAlone(const std::string& cause) {
+  throw RunTimeError(RunTimeError::Alone{}, cause);
 }
 
 // `what`, then ": " and the text of the system error that errno holds: the

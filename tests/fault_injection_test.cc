@@ -154,7 +154,8 @@ void RunWithFault(const std::string& original, const CleanRun& clean, FsCall cal
 
   // A removal that fails, or a swap back that cannot be made, leaves a file
   // set aside under the program's own naming (the next run removes it):
-  // whole, the earlier backup or the original catalogue. A removal that
+  // whole, the earlier backup or the original catalogue, and named on
+  // standard error when the sorted result is in place. A removal that
   // keeps failing cannot take an unfinished new file away either.
   const bool may_leave_aside = call == FsCall::kUnlink || no_swap_back;
   if (!(kind == FaultKind::kFromThenOn && call == FsCall::kUnlink)) {
@@ -169,6 +170,11 @@ void RunWithFault(const std::string& original, const CleanRun& clean, FsCall cal
       if (set_aside) {
         const std::string kept = ReadFile(entry.path().string());
         EXPECT_TRUE(kept == kEarlierBackup || kept == original) << name << " is damaged";
+        // Once the result is in place, what stays is told on standard error.
+        if (sorted) {
+          EXPECT_NE(program.report().find("./" + name + ": left behind"), std::string::npos)
+              << name << " stays without a word: " << program.report();
+        }
       }
     }
   }

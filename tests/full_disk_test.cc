@@ -104,6 +104,9 @@ TEST(FullDiskTest, ARewriteWithoutRoomLeavesTheCatalogueUnchanged) {
                run, directory, original);
   ExpectRefusedUnchanged(run, directory, original);
   EXPECT_EQ(ReadFile(directory + "/volmark.bak"), original) << "the backup was made in full";
+  // The cause names the catalogue as given, never the run's own new file.
+  EXPECT_EQ(run.err, "quivsort: volmark.dat: cannot write to it: " +
+                         std::string(std::strerror(ENOSPC)) + "\n");
 }
 
 TEST(FullDiskTest, ABackupWithoutRoomLeavesTheCatalogueUnchanged) {
@@ -121,7 +124,8 @@ TEST(FullDiskTest, ABackupWithoutRoomLeavesTheCatalogueUnchanged) {
                    " bytes on 200 KiB, no room for the backup",
                run, directory, original);
   ExpectRefusedUnchanged(run, directory, original);
-  EXPECT_NE(run.err.find(std::strerror(ENOSPC)), std::string::npos) << run.err;
+  EXPECT_EQ(run.err, "quivsort: volmark.bak: cannot write to it: " +
+                         std::string(std::strerror(ENOSPC)) + "\n");
 }
 
 TEST(FullDiskTest, AFileSizeLimitStopsTheBackupAndChangesNothing) {
@@ -145,7 +149,8 @@ TEST(FullDiskTest, AFileSizeLimitStopsTheBackupAndChangesNothing) {
       "a file size limit of half a catalogue of " + std::to_string(original.size()) + " bytes", run,
       dir.path(), original);
   ExpectRefusedUnchanged(run, dir.path(), original);
-  EXPECT_NE(run.err.find(std::strerror(EFBIG)), std::string::npos) << run.err;
+  EXPECT_EQ(run.err, "quivsort: volmark.bak: cannot write to it: " +
+                         std::string(std::strerror(EFBIG)) + "\n");
 }
 
 }  // namespace

@@ -31,6 +31,14 @@ const std::string kMarker = "\u2591-\u2591";
 // 30 data records in no order, one marked deleted.
 std::string Original() { return MixedCatalogue(30, 30, 30, "12"); }
 
+// The cause of a sort whose screen could not be written: its files are in
+// place, and the line says so.
+std::string SortedButNoScreen(const std::string& cause) {
+  return "quivsort: volmark.dat: the catalogue was sorted and volmark.bak holds it as it was, "
+         "but the screen could not be written to standard output: " +
+         cause + "\n";
+}
+
 // Where a standard stream of the run goes.
 enum class Stream {
   kPipe,        // a pipe of the test's: input given, output captured
@@ -183,8 +191,7 @@ TEST_F(HostileStreamsTest, ClosedStandardDescriptorsReachNoFileOfTheRun) {
     const RunResult sort = SortWith(c.streams, c.what);
     EXPECT_EQ(sort.exit_code, c.sort_exit);
     if (c.streams.err == Stream::kPipe && c.sort_exit == 1) {
-      EXPECT_EQ(sort.err,
-                "quivsort: standard output: cannot write the screen: Bad file descriptor\n");
+      EXPECT_EQ(sort.err, SortedButNoScreen("Bad file descriptor"));
     }
 
     // An empty listing name (or no input at all) fails the listing run; the
@@ -201,7 +208,8 @@ TEST_F(HostileStreamsTest, ClosedStandardDescriptorsReachNoFileOfTheRun) {
 }
 
 // The screen cannot be written: the run still ends with its files whole,
-// exit code 1 and the cause on standard error. So for --help and --version.
+// exit code 1 and the cause on standard error, which for a sort says that
+// the catalogue was sorted all the same. So for --help and --version.
 TEST_F(HostileStreamsTest, AScreenThatCannotBeWrittenIsAFailure) {
   struct Case {
     const char* what;
@@ -221,7 +229,7 @@ TEST_F(HostileStreamsTest, AScreenThatCannotBeWrittenIsAFailure) {
 
     const RunResult sort = SortWith(streams, c.what);
     EXPECT_EQ(sort.exit_code, 1);
-    EXPECT_EQ(sort.err, screen_line);
+    EXPECT_EQ(sort.err, SortedButNoScreen(c.cause));
 
     std::string listing;
     const RunResult list = ListWith(streams, "list.txt\n", c.what, &listing);

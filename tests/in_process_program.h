@@ -6,11 +6,13 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
 #include "app/program_frame.h"
+#include "app/standard_streams.h"
 #include "console/console.h"
 #include "services/command_tail.h"
 #include "services/file_system.h"
@@ -24,15 +26,26 @@ namespace quiv::testing {
 // Runs the program with `arguments` on `console` and `file_system`, with
 // `directory` the current directory for the run; returns the exit code, -1
 // when the directory cannot be entered or left, or -2 when the run left a
-// file open. The display is not finished.
+// file open. The display is not finished. When `report` is given, it is set
+// to what main() would write on standard error after the run (with a
+// screen that could be written).
 inline int RunProgramIn(const std::string& directory, Console& console, FileSystem& file_system,
-                        const std::vector<std::string>& arguments) {
+                        const std::vector<std::string>& arguments, std::string* report = nullptr) {
   char previous[4096];
   if (::getcwd(previous, sizeof previous) == nullptr) return -1;
   if (::chdir(directory.c_str()) != 0) return -1;
   FileTable files(file_system);
-  Program program(console, files, ReadCommandLine(arguments));
+  Program program(console, files, ReadCommandLine(file_system, arguments, false));
   const int exit_code = RunProgram(program);
+  if (report != nullptr) {
+    std::FILE* lines = std::tmpfile();
+    if (lines == nullptr) return -1;
+    WriteRunReport(::fileno(lines), program, 0);
+    std::rewind(lines);
+    report->clear();
+    for (int c; (c = std::fgetc(lines)) != EOF;) report->push_back(static_cast<char>(c));
+    std::fclose(lines);
+  }
   if (::chdir(previous) != 0) return -1;
   if (files.IsOpen(1) || files.IsOpen(2)) return -2;
   return exit_code;
@@ -52,7 +65,7 @@ class InProcessProgram {
 
   // The same through another file system (for instance one that fails).
   int Run(const std::vector<std::string>& arguments, FileSystem& file_system) {
-    const int exit_code = RunProgramIn(dir_.path(), console_, file_system, arguments);
+    const int exit_code = RunProgramIn(dir_.path(), console_, file_system, arguments, &report_);
     console_.Finish();
     return exit_code;
   }
@@ -60,11 +73,16 @@ class InProcessProgram {
   // Row 1-25 as bytes, trailing blanks removed.
   Text Row(int row) const { return RowTrimmed(console_.screen(), row); }
 
+  // What the last run would have written on standard error after its
+  // screen: its notes and its cause, one line each.
+  const std::string& report() const { return report_; }
+
  private:
   ScratchDir dir_;
   ScriptedBackend backend_;
   Console console_;
   PosixFileSystem file_system_;
+  std::string report_;
 };
 
 }  // namespace quiv::testing

@@ -69,7 +69,8 @@ TEST(InputFailureTest, EndOfPipedInputIsStillEnter) {
   WriteFile(empty_dir / "cat.dat", ListableCatalogue());
   const RunResult empty = RunQuivsort({"cat.dat", kListing}, empty_dir.path(), "");
   EXPECT_EQ(empty.exit_code, 1) << empty.out << empty.err;
-  EXPECT_NE(empty.err.find("an empty name names no file"), std::string::npos) << empty.err;
+  EXPECT_EQ(empty.err,
+            "quivsort: no listing file was named: the answer was empty, so nothing was written\n");
   EXPECT_EQ(Names(empty_dir.path()), std::vector<std::string>{"cat.dat"});
 }
 

@@ -4,8 +4,10 @@
 // just before the k-th call of that kind: it deletes volmark.bak, truncates
 // it, rewrites it in place with other bytes or replaces it by another file;
 // or it appends a record slot to the catalogue (as the catalogue's own
-// program does), edits one of its records in place, or puts another file in
-// its place. After each run:
+// program does), edits one of its records in place, rewrites its control
+// header's carried value or record count, or puts another file in its
+// place. The header's acts between the catalogue check and the lock are the
+// ones a run could judge from what it read before the lock. After each run:
 // - the catalogue is the original or the complete sorted result when only
 //   volmark.bak was touched, and exit code 0 comes only with the sorted
 //   result;
@@ -106,6 +108,16 @@ std::vector<Act> Acts() {
       {"edits a record of the catalogue", true,
        [](const ScratchDir& dir) {
          WriteInPlace(dir / "volmark.dat", Slot(DataRecord("EDITED", "88", "4")), 80 * 4, false);
+       }},
+      {"rewrites the carried value in record 1", true,
+       [](const ScratchDir& dir) {
+         WriteInPlace(dir / "volmark.dat", Slot(MarkedHeader("77")), 0, false);
+       }},
+      {"rewrites the record count in record 1", true,
+       [](const ScratchDir& dir) {
+         std::string header = MarkedHeader("12");
+         header.replace(3, 5, "   99");
+         WriteInPlace(dir / "volmark.dat", Slot(header), 0, false);
        }},
       {"replaces the catalogue", true,
        [](const ScratchDir& dir) {

@@ -118,7 +118,7 @@ int RunJob(Job job, const std::string& directory, long nth, bool rest,
   FileTable files(file_system);
   std::vector<std::string> arguments = {"volmark.dat"};
   if (job == Job::kListing) arguments.push_back(kMarker);
-  Program program(console, files, ReadCommandLine(arguments));
+  Program program(console, files, ReadCommandLine(file_system, arguments, false));
   char previous[4096];
   if (::getcwd(previous, sizeof previous) == nullptr || ::chdir(directory.c_str()) != 0) return -1;
   int exit_code = 3;

@@ -111,16 +111,6 @@ TEST(ProgramTest, NameInADosCommandLineIsCutToElevenCharacters) {
   EXPECT_EQ(ReadFile(dir / "ABCDEFGH.XY"), unmarked);
 }
 
-TEST(ProgramTest, EmptyCommandLineEndsInTheErrorHandler) {
-  ScratchDir dir;
-  RunResult run = RunQuivsort({}, dir.path());
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.out,
-            "The QUIVSORT program could not function...\n"
-            "Press any key to return to QUIV\n");
-  EXPECT_NE(run.err.find("quivsort: "), std::string::npos);
-}
-
 TEST(ProgramTest, LoadingMessageShowsTheRecordEstimate) {
   ScratchDir dir;
   std::vector<std::string> records{Header()};

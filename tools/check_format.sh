@@ -2,6 +2,11 @@
 # Checks that every C++ source of the repository is laid out as
 # .clang-format says; prints the files that are not and fails. With --fix it
 # rewrites them in place instead.
+
+# -h or --help: the comment above is the usage text.
+case "${1:-}" in
+  -h | --help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
+esac
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mapfile -t sources < <(git ls-files '*.cc' '*.h')

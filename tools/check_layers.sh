@@ -6,6 +6,11 @@
 #
 #   bash tools/check_layers.sh [ROOT]    (ROOT: the tree to check, default
 #                                         the repository holding this script)
+
+# -h or --help: the comment above is the usage text.
+case "${1:-}" in
+  -h | --help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
+esac
 set -euo pipefail
 root="${1:-$(dirname "$0")/..}"
 cd "$root"

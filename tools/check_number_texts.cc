@@ -172,6 +172,18 @@ std::uint32_t ParseBits(const char* text) {
 int main(int argc, char** argv) {
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   std::uint64_t first = 0, last = 0xFFFFFFFF;
+  constexpr const char* kUsage =
+      "usage: check_number_texts [--threads N] [--first BITS] [--last BITS]\n";
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+  }
+  if (argc % 2 == 0) {  // an option without its value
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--threads") == 0) {
       threads = static_cast<unsigned>(std::max(1, std::atoi(argv[i + 1])));
@@ -180,7 +192,7 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--last") == 0) {
       last = ParseBits(argv[i + 1]);
     } else {
-      std::fprintf(stderr, "usage: %s [--threads N] [--first BITS] [--last BITS]\n", argv[0]);
+      std::fputs(kUsage, stderr);
       return 2;
     }
   }

@@ -9,6 +9,11 @@
 # BUILD_DIR is a configured build directory whose compile_commands.json
 # gives each source's flags; without it the script configures build-tidy/
 # (configuring only, no build). CLANG_TIDY names another clang-tidy.
+
+# -h or --help: the comment above is the usage text.
+case "${1:-}" in
+  -h | --help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
+esac
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,7 +26,7 @@ jobs="$(nproc 2>/dev/null || echo 4)"
 build="${1:-}"
 if [ -z "$build" ]; then
   build=build-tidy
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DQUIV_TOOLS=ON \
     -DQUIV_BENCH=OFF >/dev/null
 fi
 if [ ! -f "$build/compile_commands.json" ]; then

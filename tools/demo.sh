@@ -2,6 +2,11 @@
 # Builds quivsort and runs it on a sample catalogue in a scratch directory of
 # its own, leaving the user's files alone: first the sort, then the listing.
 # Each run's exit code is shown (0: done; see the manual page for the rest).
+
+# -h or --help: the comment above is the usage text.
+case "${1:-}" in
+  -h | --help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
+esac
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"

@@ -465,7 +465,9 @@ while [[ $# -gt 0 ]]; do
     --jobs) jobs=$2; shift 2 ;;
     --keep) KEEP=1; shift ;;
     --self-test) [[ $# -eq 2 ]] || usage; self_test "$2"; exit $? ;;
-    -h | --help) usage ;;
+    -h | --help)  # the comment at the top, on standard output
+      awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
+      exit 0 ;;
     -*) usage ;;
     *) break ;;
   esac

@@ -8,6 +8,11 @@
 #                                                    program's cross build
 #   bash tools/install_dependencies.sh --build-only  only what building the
 #                                                    Linux program needs
+
+# -h or --help: the comment above is the usage text.
+case "${1:-}" in
+  -h | --help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
+esac
 set -euo pipefail
 
 # Building the program: the compiler, CMake and make, the terminal library.

@@ -76,6 +76,13 @@ int main(int argc, char** argv) {
       fill = true;
     } else if (option == "--glyphs") {
       glyphs = true;
+    } else if (option == "-h" || option == "--help") {
+      std::fputs(
+          "usage: keycodes [--count N] [--until CODES] [--log FILE] [--fill] [--glyphs]\n"
+          "Shows the codes of each key pressed, one key a line, until N keys, the\n"
+          "key of CODES (default \"113\", the letter q) or the end of input.\n",
+          stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
     } else {
       std::fprintf(
           stderr, "usage: keycodes [--count N] [--until CODES] [--log FILE] [--fill] [--glyphs]\n");

@@ -36,6 +36,21 @@ const std::vector<std::string> kWords = {
     "first edition", "hardback",   "paperback", "signed",    "maps and plates", "reprint",
     "library copy",  "with index", "annotated", "boxed set", "illustrated",     "damaged spine"};
 
+constexpr const char* kUsage =
+    "usage: make_sample_catalogue PATH [ENTRIES [SEED [NAMES]]]\n"
+    "Writes a sample catalogue file at PATH: a control header and ENTRIES\n"
+    "entries (9 to 4500, default 300) drawn from SEED (default 1987).\n"
+    "NAMES: sample (the default, some names equal), distinct or equal.\n";
+
+// Whether an argument asks for the usage text.
+bool AsksForHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "-h" || argument == "--help") return true;
+  }
+  return false;
+}
+
 std::string Fit(std::string text, std::size_t width) {
   text.resize(width, ' ');
   return text;
@@ -44,8 +59,12 @@ std::string Fit(std::string text, std::size_t width) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s PATH [ENTRIES [SEED [sample|distinct|equal]]]\n", argv[0]);
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const int entries = argc > 2 ? std::atoi(argv[2]) : 300;

@@ -17,6 +17,11 @@
 #   <!-- end of figures -->
 # where NAME is a test suite (FaultInjectionTest, ...) or "fuzzing"; the
 # text around the blocks is written by hand and left alone.
+
+# -h or --help: the comment above is the usage text.
+case "${1:-}" in
+  -h | --help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
+esac
 set -euo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
@@ -37,7 +42,7 @@ esac
 command="bash tools/reliability_figures.sh $shown_build${fuzz_seconds:+ $fuzz_seconds}"
 
 # The suites whose summaries the page gives, in the order of the page.
-suites=(FaultInjectionTest PutInPlaceTest CrashSafetyTest ConcurrentRunsTest InterferenceTest
+suites=(FaultInjectionTest PutInPlaceUnitTest PutInPlaceTest CrashSafetyTest ConcurrentRunsTest InterferenceTest
   SharedDirectoryTest EndingSignalsTest HostileStreamsTest OutOfMemoryTest FullDiskTest)
 programs=(end_to_end_tests tmux_tests)
 

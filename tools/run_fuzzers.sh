@@ -4,6 +4,11 @@
 # seconds (default 20) on a scratch copy of its seed corpus, so that the
 # repository's corpus is never changed. Prints one line per target with its
 # executions; fails when any target finds a crash, a leak or a timeout.
+
+# -h or --help: the comment above is the usage text.
+case "${1:-}" in
+  -h | --help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
+esac
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,5 +1,6 @@
-// Prints the records of a catalogue file, one line each, with their record
-// numbers: a quick look at what a sort run left behind. The file is read as
+// Prints the records of a catalogue file, each after its record number, in
+// lines of at most 80 columns (a longer record goes on in the next line): a
+// quick look at what a sort run left behind. The file is read as
 // a record file of the program's own, read-only; a slot that the end of the
 // file cuts short shows the bytes the file holds of it.
 //
@@ -18,9 +19,38 @@
 #include "services/record_slot.h"
 #include "services/run_time_error.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: show_catalogue PATH [FIRST [LAST]]\n"
+    "Prints the records FIRST (default 1) to LAST (default the last) of the\n"
+    "catalogue file PATH, each after its record number, in lines of at most\n"
+    "80 columns: a longer record goes on in the next line (trailing\n"
+    "blanks left out).\n";
+
+// The columns of a line: the record number and two blanks, then the text.
+constexpr int kLineColumns = 80;
+constexpr int kNumberColumns = 7;
+constexpr std::size_t kTextColumns = kLineColumns - kNumberColumns;
+
+// Whether an argument asks for the usage text.
+bool AsksForHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "-h" || argument == "--help") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s PATH [FIRST [LAST]]\n", argv[0]);
+    std::fputs(kUsage, stderr);
     return 2;
   }
   quiv::PosixFileSystem file_system;
@@ -43,7 +73,13 @@ int main(int argc, char** argv) {
       if (text_offset > size) break;
       files.ReadRecord(kFile, static_cast<std::int32_t>(record), text);
       if (files.EndOfFile(kFile)) text.resize(static_cast<std::size_t>(size - text_offset));
-      std::printf("%5ld  %s\n", record, quiv::GlyphsToUtf8(text).c_str());
+      // One glyph a byte: a line of kTextColumns bytes fills its columns.
+      std::printf("%5ld  %s\n", record, quiv::GlyphsToUtf8(text.substr(0, kTextColumns)).c_str());
+      // The rest goes on below, unless it is only blanks, which show nothing.
+      const std::size_t shown_end = text.find_last_not_of(' ') + 1;
+      for (std::size_t at = kTextColumns; at < shown_end; at += kTextColumns)
+        std::printf("%*s%s\n", kNumberColumns, "",
+                    quiv::GlyphsToUtf8(text.substr(at, kTextColumns)).c_str());
     }
   } catch (const quiv::RunTimeError& error) {
     std::fprintf(stderr, "show_catalogue: %s\n", error.what());

@@ -18,6 +18,11 @@
 # diagnostics are silenced, so standard error carries the program's alone;
 # the locale is UTF-8, so that arguments reach the program's wide command
 # line as typed.
+
+# -h or --help: the comment above is the usage text.
+case "${1:-}" in
+  -h | --help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
+esac
 set -euo pipefail
 program="$1"
 shift
