@@ -47,6 +47,15 @@ inline std::uint32_t Ordered3(const std::uint8_t* p) {
          kTopBits3;
 }
 
+// Ordered3 of the 3 bytes at `p`, read as one word of 4: requires that the
+// byte after them may be read (its value does not matter).
+inline std::uint32_t Ordered3Wide(const std::uint8_t* p) {
+  std::uint32_t w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap32(w);
+  return (w >> kByteBits) ^ kTopBits3;
+}
+
 }  // namespace key_order_detail
 
 // -1, 0 or 1 as the `length` bytes at `a` are less than, equal to or greater

@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "index/equal_part.h"
@@ -61,10 +62,10 @@ constexpr std::uint32_t kFewKeys = 16;
 // The radix sort of many distinct 12-byte keys takes this many leading
 // bytes, and sorts what they leave tied by comparisons.
 constexpr int kLeadBytes = 3;
-// The values of one byte, and the bit that turns a byte's signed order into
-// its unsigned one.
+// The values of one byte.
 constexpr int kByteValues = 256;
-constexpr std::uint8_t kSignBit = 0x80;
+// A part is told to hold one label throughout this many labels at a time.
+constexpr std::uint32_t kEqualGroup = 8;
 // Runs of up to this many places are sorted by insertion, longer ones by a
 // heap.
 constexpr std::uint32_t kInsertionRun = 16;
@@ -101,12 +102,14 @@ struct LabelScratch {
 
 namespace labelled_region_detail {
 
-// Labels of 3-byte keys: the ordered value of the key itself.
-template <class KeyAt, class Tally>
-void LabelKeys(const Keys3&, LabelScratch& s, const KeyAt& key, std::uint32_t base, std::uint32_t m,
-               Tally&) {
+// Labels of 3-byte keys (Keys3 or Keys3Wide): the ordered value of the key
+// itself.
+template <class Keys, class KeyAt, class Tally>
+requires std::is_base_of_v<Keys3, Keys>
+void LabelKeys(const Keys& keys, LabelScratch& s, const KeyAt& key, std::uint32_t base,
+               std::uint32_t m, Tally&) {
   for (std::uint32_t t = 0; t < m; ++t) {
-    s.label[t] = static_cast<std::int32_t>(key_order_detail::Ordered3(key(base + t)));
+    s.label[t] = static_cast<std::int32_t>(keys.Ready(key(base + t)));
   }
 }
 
@@ -142,11 +145,10 @@ void SortRun(std::uint16_t* run, std::uint32_t n, const Less& less) {
 
 // Labels of 12-byte keys: the rank of the key among the region's distinct
 // keys.
-template <class KeyAt, class Tally>
-void LabelKeys(const Keys12&, LabelScratch& s, const KeyAt& key, std::uint32_t base,
-               std::uint32_t m, Tally& tally) {
-  using key_order_detail::Ordered4;
-  using key_order_detail::Ordered8;
+template <class Keys, class KeyAt, class Tally>
+requires(Keys::kLength == Keys12::kLength) void LabelKeys(const Keys& keys, LabelScratch& s,
+                                                          const KeyAt& key, std::uint32_t base,
+                                                          std::uint32_t m, Tally& tally) {
   // First try a short ordered list of the distinct keys, found by search.
   std::uint32_t few = 0;
   auto search = [&](std::uint64_t high, std::uint32_t low) {
@@ -165,8 +167,8 @@ void LabelKeys(const Keys12&, LabelScratch& s, const KeyAt& key, std::uint32_t b
   bool listed = true;
   for (std::uint32_t t = 0; t < m && listed; ++t) {
     const std::uint8_t* k = key(base + t);
-    const std::uint64_t high = Ordered8(k);
-    const std::uint32_t low = Ordered4(k + Keys12::kHighBytes);
+    const std::uint64_t high = keys.High(k);
+    const std::uint32_t low = keys.Low(k);
     const std::uint32_t at = search(high, low);
     if (at < few && s.few_high[at] == high && s.few_low[at] == low) continue;
     if (few == kFewKeys) {
@@ -184,7 +186,7 @@ void LabelKeys(const Keys12&, LabelScratch& s, const KeyAt& key, std::uint32_t b
   if (listed) {
     for (std::uint32_t t = 0; t < m; ++t) {
       const std::uint8_t* k = key(base + t);
-      s.label[t] = static_cast<std::int32_t>(search(Ordered8(k), Ordered4(k + Keys12::kHighBytes)));
+      s.label[t] = static_cast<std::int32_t>(search(keys.High(k), keys.Low(k)));
     }
     return;
   }
@@ -195,14 +197,14 @@ void LabelKeys(const Keys12&, LabelScratch& s, const KeyAt& key, std::uint32_t b
   // leading bytes agree is sorted by the whole key (runs are short unless
   // many keys share those bytes), and the ranks follow the sorted order.
   const std::uint8_t* const first_key = key(base);
-  const std::uint64_t first_high = Ordered8(first_key);
-  const std::uint32_t first_low = Ordered4(first_key + Keys12::kHighBytes);
+  const std::uint64_t first_high = keys.High(first_key);
+  const std::uint32_t first_low = keys.Low(first_key);
   std::uint64_t high_differs = 0;
   std::uint32_t low_differs = 0;
   for (std::uint32_t t = 1; t < m; ++t) {
     const std::uint8_t* k = key(base + t);
-    high_differs |= Ordered8(k) ^ first_high;
-    low_differs |= Ordered4(k + Keys12::kHighBytes) ^ first_low;
+    high_differs |= keys.High(k) ^ first_high;
+    low_differs |= keys.Low(k) ^ first_low;
   }
   constexpr int kKeyBytes = Keys12::kLength;
   constexpr int kHighBytes = Keys12::kHighBytes;
@@ -221,7 +223,7 @@ void LabelKeys(const Keys12&, LabelScratch& s, const KeyAt& key, std::uint32_t b
   for (std::uint32_t t = 0; t < m; ++t) {
     const std::uint8_t* k = key(base + t);
     for (int c = first_pass; c < columns; ++c) {
-      ++s.byte_count[c - first_pass][k[varying[c]] ^ kSignBit];
+      ++s.byte_count[c - first_pass][keys.OrderedByte(k, varying[c])];
     }
     s.order[t] = static_cast<std::uint16_t>(t);
   }
@@ -238,7 +240,7 @@ void LabelKeys(const Keys12&, LabelScratch& s, const KeyAt& key, std::uint32_t b
     }
     for (std::uint32_t n = 0; n < m; ++n) {
       const std::uint16_t t = from[n];
-      to[count[key(base + t)[b] ^ kSignBit]++] = t;
+      to[count[keys.OrderedByte(key(base + t), b)]++] = t;
     }
     std::swap(from, to);
   }
@@ -247,16 +249,15 @@ void LabelKeys(const Keys12&, LabelScratch& s, const KeyAt& key, std::uint32_t b
       tally.Compared();
       const std::uint8_t* ka = key(base + a);
       const std::uint8_t* kb = key(base + b);
-      const std::uint64_t ha = Ordered8(ka), hb = Ordered8(kb);
-      return ha != hb ? ha < hb
-                      : Ordered4(ka + Keys12::kHighBytes) < Ordered4(kb + Keys12::kHighBytes);
+      const std::uint64_t ha = keys.High(ka), hb = keys.High(kb);
+      return ha != hb ? ha < hb : keys.Low(ka) < keys.Low(kb);
     };
     // The places of a run agree on every byte up to the last leading one
     // (the bytes among them that are not leading are the same in all keys).
     const std::size_t lead = static_cast<std::size_t>(varying[first_pass]) + 1;
     for (std::uint32_t n = 0; n < m;) {
       std::uint32_t end = n + 1;
-      while (end < m && std::memcmp(key(base + from[end]), key(base + from[n]), lead) == 0) ++end;
+      while (end < m && keys.SameLead(key(base + from[end]), key(base + from[n]), lead)) ++end;
       SortRun(from + n, end - n, less);
       n = end;
     }
@@ -267,16 +268,14 @@ void LabelKeys(const Keys12&, LabelScratch& s, const KeyAt& key, std::uint32_t b
   for (std::uint32_t n = 1; n < m; ++n) {
     const std::uint8_t* k = key(base + from[n]);
     tally.Compared();
-    if (Ordered8(k) != Ordered8(previous) ||
-        Ordered4(k + Keys12::kHighBytes) != Ordered4(previous + Keys12::kHighBytes))
-      ++rank;
+    if (keys.High(k) != keys.High(previous) || keys.Low(k) != keys.Low(previous)) ++rank;
     s.label[from[n]] = rank;
     previous = k;
   }
 }
 
-// Sorts a region on labels of keys of the order `Keys` (Keys12 or Keys3)
-// in a table of 14-byte entries, counting to a `Tally` (sort_driver.h) and
+// Sorts a region on labels of keys of the order `Keys` (Keys12, Keys12Held,
+// Keys3 or Keys3Wide) in a table of 14-byte entries, counting to a `Tally` (sort_driver.h) and
 // testing blocks of labels with `Blocks` (label_blocks.h).
 template <class Keys, class Tally, class Blocks>
 class LabelledRegion {
@@ -449,9 +448,20 @@ class LabelledRegion {
   bool AllEqual(std::uint32_t lo, std::uint32_t hi, std::int32_t v) {
     tally_.Tested(2);
     if (Label(lo) != v || Label(hi - 1) != v) return false;
-    for (std::uint32_t p = lo + 1; p < hi - 1; ++p) {
+    // The labels between, a group at a time: a part of many equal keys is
+    // looked through at every level, and a test per label cost the listing's
+    // band sort 0.2 M instructions.
+    const std::int32_t* l = s_.label + (lo + 1 - base_);
+    std::uint32_t left = hi - lo - 2;
+    for (; left >= kEqualGroup; left -= kEqualGroup, l += kEqualGroup) {
+      tally_.Tested(kEqualGroup / kLabelsPerTest);
+      std::int32_t differs = 0;
+      for (std::uint32_t k = 0; k < kEqualGroup; ++k) differs |= l[k] ^ v;
+      if (differs != 0) return false;
+    }
+    for (; left > 0; --left, ++l) {
       tally_.Tested();
-      if (Label(p) != v) return false;
+      if (*l != v) return false;
     }
     return true;
   }

@@ -13,6 +13,7 @@
 #include "index/index_table.h"
 #include "index/key_order.h"
 #include "index/partition_steps.h"
+#include "index/sort_keys.h"
 #include "services/run_time_error.h"
 #include "tests/support/counted_sort.h"
 #include "tests/support/key_shapes.h"
@@ -520,6 +521,24 @@ TEST(KeyOrder, WordFormsAgreeWithTheByteForm) {
     }
     EXPECT_EQ(KeyGreater12(a, b), CompareKeys(a, b, 12) > 0);
     EXPECT_EQ(KeyGreater3(a, b), CompareKeys(a, b, 3) > 0);
+    // The band code's form reads the byte after the key, which must not count.
+    EXPECT_EQ(Keys3Wide{}.Greater(a, b), CompareKeys(a, b, 3) > 0);
+    EXPECT_EQ(Keys3Wide{}.Ready(a), Keys3{}.Ready(a));
+    // A name key held in its ordered form answers for the key's own bytes,
+    // and holding it again gives those bytes back.
+    std::uint8_t held_a[12], held_b[12];
+    std::memcpy(held_a, a, 12);
+    std::memcpy(held_b, b, 12);
+    Keys12Held::Hold(held_a);
+    Keys12Held::Hold(held_b);
+    const Keys12Held held;
+    ASSERT_EQ(held.Greater(held_a, held_b), CompareKeys(a, b, 12) > 0);
+    for (std::size_t lead = 1; lead <= 12; ++lead) {
+      ASSERT_EQ(held.SameLead(held_a, held_b, lead), std::memcmp(a, b, lead) == 0) << lead;
+    }
+    for (int n = 0; n < 12; ++n) ASSERT_EQ(held.OrderedByte(held_a, n), a[n] ^ 0x80) << n;
+    Keys12Held::Hold(held_a);
+    ASSERT_EQ(std::memcmp(held_a, a, 12), 0);
   }
 }
 

@@ -209,7 +209,19 @@ void SortTable(Tally& tally, std::uint16_t entry_size, std::uint16_t key_start,
     sort_driver_detail::Sort(keys, tally, region, levels, scratch, entry1, key_offset, count);
   };
   if (key_length == Keys12::kLength) {
-    sort(Keys12{});
+    // Entry 0 and entries 1 to count, whose keys the sort holds in their
+    // ordered form while it runs.
+    auto hold_keys = [&] {
+      for (std::size_t e = 0; e <= count; ++e) {
+        Keys12Held::Hold(e == 0 ? scratch + key_offset
+                                : entry1 + (e - 1) * kProgramEntrySize + key_offset);
+      }
+    };
+    hold_keys();
+    sort(Keys12Held{});
+    hold_keys();
+  } else if (key_offset <= Keys3Wide::kLastStart) {
+    sort(Keys3Wide{});
   } else {
     sort(Keys3{});
   }

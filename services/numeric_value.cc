@@ -208,6 +208,20 @@ double ReadBased(std::string_view s, std::size_t i, const FieldPlace* place) {
 // digits; otherwise nothing.
 std::optional<double> PlainDigitsValue(std::string_view s) {
   if (s.size() <= kExactDigits) {
+    // Blanks, digits, blanks: the shape of as good as every amount field,
+    // read in one pass with a test or two per byte.
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    while (p != end && *p == ' ') ++p;
+    std::uint64_t digits = 0;
+    for (; p != end; ++p) {
+      const auto digit = static_cast<unsigned char>(*p - '0');
+      if (digit > 9) break;
+      digits = digits * 10 + digit;
+    }
+    while (p != end && *p == ' ') ++p;
+    if (p == end) return static_cast<double>(digits);
+    // Blanks among the digits, or another character.
     // Too few characters for more digits than count or than a double holds
     // exactly: an amount field or a band code.
     std::uint64_t value = 0;

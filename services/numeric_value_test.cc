@@ -102,6 +102,49 @@ TEST(NumericValueTest, FieldsOfBlanksAndDigits) {
   });
 }
 
+// A field of blanks and digits reads as the whole reader reads it, which a
+// leading tab calls up without changing what the text holds: over fields
+// of every length up to twenty, mostly blanks and digits in every
+// arrangement, with now and then a character of another number's shape.
+TEST(NumericValueTest, FieldsReadAsTheWholeReaderReadsThem) {
+  std::mt19937_64 random(20270104);
+  std::uniform_int_distribution<std::size_t> length(0, 20);
+  std::uniform_int_distribution<int> kind(0, 99);
+  std::uniform_int_distribution<int> digit(0, 9);
+  const std::string odd = std::string("+-.EeDd&Hh%#!\t\r\nx/:\x80\xff") + '\0';
+  std::uniform_int_distribution<std::size_t> odd_at(0, odd.size() - 1);
+  for (int trial = 0; trial < 300000; ++trial) {
+    std::string text(length(random), ' ');
+    // A run of digits somewhere in the blanks, as an amount field holds it.
+    std::uniform_int_distribution<std::size_t> place(0, text.size());
+    std::size_t from = place(random);
+    std::size_t to = place(random);
+    if (from > to) std::swap(from, to);
+    for (std::size_t i = from; i < to; ++i) text[i] = static_cast<char>('0' + digit(random));
+    for (char& c : text) {
+      const int k = kind(random);
+      if (k < 4) c = ' ';
+      if (k >= 4 && k < 8) c = static_cast<char>('0' + digit(random));
+      if (k == 8) c = odd[odd_at(random)];
+    }
+    const std::string whole = "\t" + text;
+    bool fails = false;
+    double expected = 0;
+    try {
+      expected = NumericValue(whole);
+    } catch (const RunTimeError&) {
+      fails = true;
+    }
+    if (fails) {
+      EXPECT_THROW(NumericValue(text), RunTimeError) << "[" << text << "]";
+      continue;
+    }
+    double value = 0;
+    ASSERT_NO_THROW(value = NumericValue(text)) << "[" << text << "]";
+    ASSERT_EQ(value, expected) << "[" << text << "]";
+  }
+}
+
 TEST(NumericValueTest, ReadsOnlyTheFirst255Characters) {
   const Text zeros(254, '0');
   EXPECT_EQ(NumericValue(zeros + "7"), 7);
