@@ -49,6 +49,11 @@ Lookup LookUpComponent(FileSystem& file_system, DirectoryListings* listings,
   if (component.empty()) return lookup;
   struct stat info;
   if (file_system.Lstat(directory + component, &info) == 0) return lookup;
+  // A file where a directory should be: nothing can lie below it.
+  if (errno == ENOTDIR) {
+    lookup.kind = Lookup::kMissing;
+    return lookup;
+  }
   if (errno != ENOENT) {
     lookup.kind = Lookup::kFailed;
     lookup.error = errno;

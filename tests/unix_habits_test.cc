@@ -242,6 +242,9 @@ TEST(UnixHabitsTest, AWholeNameHoldsWhatTheFileSystemAllows) {
       {"", {"a?.dat" + kPad + kMarker}, kWildcard, "A?.DAT"},
       {"my cat.dat", {"my cat.dat " + kMarker}, kListed, "MY CAT.DAT"},
       {"", {"  my cat.dat " + kMarker}, kNotFound, "MY CAT.DAT"},
+      // A path through a file names no file.
+      {"", {"volmark.dat/x.dat"}, kNotFound, "volmark.dat/x.dat"},
+      {"", {"volmark.dat/sub/x.dat"}, kNotFound, "volmark.dat/sub/x.dat"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
