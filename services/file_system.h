@@ -76,9 +76,11 @@ class FileSystem {
 };
 
 // Whether two examined files are one file: the same device and inode,
-// whatever the names they were reached by.
+// whatever the names they were reached by. (The Windows file system spreads
+// a file's index over st_ino and st_rdev, which is the same for one file on
+// every host.)
 inline bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_rdev == b.st_rdev;
 }
 
 // The real file system.
