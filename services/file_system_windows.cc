@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cwchar>
 #include <map>
 #include <mutex>
 #include <string>
@@ -257,6 +258,22 @@ ssize_t Transfer(int fd, std::size_t size, const off_t* offset, Call call) {
   return static_cast<ssize_t>(done);
 }
 
+// Gives the last name of `path`, when a file stands there, that file's own
+// spelling: a file put in place of one whose name differs only in case
+// takes the name the replaced file had, not the spelling typed.
+void KeepSpellingOnDisk(std::wstring& path) {
+  WIN32_FIND_DATAW found;
+  HANDLE search =
+      FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return;
+  FindClose(search);
+  const std::size_t separator = path.find_last_of(L"\\/");
+  const std::size_t start = separator == std::wstring::npos ? 0 : separator + 1;
+  if (path.size() - start == std::wcslen(found.cFileName)) {
+    path.replace(start, std::wstring::npos, found.cFileName);
+  }
+}
+
 }  // namespace
 
 int PosixFileSystem::Open(const std::string& path, int flags, mode_t mode) {
@@ -413,6 +430,7 @@ int PosixFileSystem::Unlink(const std::string& path) {
 int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
   std::wstring wide_from, wide_to;
   if (!WindowsPath(from, wide_from) || !WindowsPath(to, wide_to)) return -1;
+  KeepSpellingOnDisk(wide_to);
   if (MoveFileExW(wide_from.c_str(), wide_to.c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return 0;

@@ -3,12 +3,11 @@
 #ifndef QUIVSORT_TESTS_TEST_FILES_H_
 #define QUIVSORT_TESTS_TEST_FILES_H_
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,10 +18,18 @@ namespace quiv::testing {
 class ScratchDir {
  public:
   ScratchDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "quivsort-test.XXXXXX").string();
-    char* made = ::mkdtemp(pattern.data());
-    path_ = made ? made : "";
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device random;
+    for (int attempt = 0; attempt < kAttempts && path_.empty(); ++attempt) {
+      const std::filesystem::path candidate =
+          base / ("quivsort-test." + std::to_string(random()) + std::to_string(random()));
+      std::error_code failed;
+      if (std::filesystem::create_directory(candidate, failed)) {
+        std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, failed);
+        path_ = candidate.string();
+      }
+    }
   }
   ~ScratchDir() {
     std::error_code ignored;
@@ -34,6 +41,7 @@ class ScratchDir {
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
  private:
+  static constexpr int kAttempts = 100;
   std::string path_;
 };
 
