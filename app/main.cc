@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/command_arguments.h"
 #include "app/command_options.h"
 #include "app/program.h"
 #include "app/program_frame.h"
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
   // frame, its handler reports it.
   try {
     const quiv::CommandOptions options =
-        quiv::ReadCommandOptions(std::vector<std::string>(argv + 1, argv + argc));
+        quiv::ReadCommandOptions(quiv::CommandArguments(argc, argv));
     switch (options.action) {
       case quiv::CommandOptions::Action::kHelp:
         return quiv::PrintText(kUsage, output_was_closed,

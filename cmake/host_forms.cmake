@@ -21,28 +21,24 @@ set(QUIV_POSIX_FORMS
   services/ending_signals.cc
   # The file system.
   services/file_system.cc
-  # main()'s standard descriptors.
-  app/standard_descriptors.cc)
+  # main()'s standard descriptors and arguments.
+  app/standard_descriptors.cc
+  app/command_arguments.cc)
 
 # Tests of units built for both hosts that reach the POSIX host themselves
 # (pipes, scratch directories, the C library's locales, the file system,
 # which on Windows is a stub for now: see docs/windows.md).
 set(QUIV_POSIX_ONLY_TESTS
-  app/listing_job_test.cc
   app/sort_job_test.cc
-  console/piped_keys_test.cc
-  console/plain_display_test.cc
-  index/loader_test.cc
   services/backup_copy_test.cc
-  services/command_tail_test.cc
-  services/directory_listings_test.cc
   services/file_snapshot_test.cc
   services/file_table_test.cc
   services/host_path_test.cc
-  services/loaded_records_test.cc
   services/numeric_value_test.cc
   services/replacement_file_test.cc
   services/run_lock_test.cc
+  console/piped_keys_test.cc
+  console/plain_display_test.cc
   services/write_lease_test.cc)
 
 # quiv_keep_host_forms(SOURCES TESTS): keeps in the lists named SOURCES and

@@ -22,6 +22,8 @@ add_compile_options(-include ${CMAKE_CURRENT_SOURCE_DIR}/services/posix_shapes_w
 
 add_library(quivcore STATIC ${QUIV_SOURCES})
 target_include_directories(quivcore PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+# The wide command line's split (CommandLineToArgvW).
+target_link_libraries(quivcore PUBLIC shell32)
 target_compile_options(quivcore PRIVATE ${QUIV_CONVERSION_WARNINGS})
 
 add_executable(quivsort app/main.cc)
@@ -49,7 +51,8 @@ if(BUILD_TESTING)
 
   # The test doubles that need no POSIX file system.
   add_library(quiv_test_support STATIC EXCLUDE_FROM_ALL
-              tests/support/counted_sort.cc tests/support/scripted_backend.cc)
+              tests/support/counted_sort.cc tests/support/faulty_file_system.cc
+              tests/support/scripted_backend.cc)
   target_link_libraries(quiv_test_support PUBLIC quivcore)
 
   # The console forms' own tests (console_*_windows_test.cc) need a console:
