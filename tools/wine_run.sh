@@ -50,6 +50,14 @@ export WINEDEBUG=-all
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 # No window of wine's own (a display server may be absent, as on CI).
 unset DISPLAY WAYLAND_DISPLAY
+# Wine's desktop integration writes menus and file types under the home
+# directory, which may be the directory the program runs in: wine gets a
+# home of its own beside its prefix, and its menu builder is off, so that
+# nothing of wine's is left beside the program's files.
+export HOME="$WINEPREFIX-home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
+export WINEDLLOVERRIDES="winemenubuilder.exe=d"
+mkdir -p "$HOME"
 
 # Seconds the wine server stays up after its last program has ended.
 server_linger=60
