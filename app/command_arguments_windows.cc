@@ -6,23 +6,9 @@
 #include <shellapi.h>
 
 #include "app/command_arguments.h"
+#include "services/wide_text_windows.h"
 
 namespace quiv {
-
-namespace {
-
-// UTF-16 `wide` (ending in a zero) as UTF-8; unpaired surrogates become
-// U+FFFD.
-std::string ToUtf8(const wchar_t* wide) {
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (length <= 1) return std::string();
-  std::string text(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), length, nullptr, nullptr);
-  text.resize(static_cast<std::size_t>(length - 1));
-  return text;
-}
-
-}  // namespace
 
 std::vector<std::string> CommandArguments(int argc, char** argv) {
   int count = 0;

@@ -37,6 +37,7 @@
 
 #include "services/file_system.h"
 #include "services/system_errors_windows.h"
+#include "services/wide_text_windows.h"
 
 namespace quiv {
 
@@ -60,29 +61,6 @@ int FailWithWindowsError(DWORD code) {
 }
 
 int FailWithLastError() { return FailWithWindowsError(GetLastError()); }
-
-// `text` (UTF-8) as UTF-16; false when it is not UTF-8.
-bool ToWide(const std::string& text, std::wstring& wide) {
-  wide.clear();
-  if (text.empty()) return true;
-  const int size = static_cast<int>(text.size());
-  const int length =
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-  if (length <= 0) return false;
-  wide.resize(static_cast<std::size_t>(length));
-  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(),
-                             length) == length;
-}
-
-// UTF-16 `wide` as UTF-8 (unpaired surrogates become U+FFFD).
-std::string ToUtf8(const wchar_t* wide) {
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (length <= 1) return std::string();
-  std::string text(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), length, nullptr, nullptr);
-  text.resize(static_cast<std::size_t>(length - 1));
-  return text;
-}
 
 // The host path `path` as the wide calls take it; false with errno set when
 // it cannot be one. An empty path is the current directory; a long one
