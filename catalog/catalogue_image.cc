@@ -5,13 +5,17 @@
 #include <string>
 
 #include "catalog/run_files.h"
+#include "services/fresh_pages.h"
 #include "services/record_slot.h"
 #include "services/run_time_error.h"
 
 namespace quiv {
 
 CatalogueImage::CatalogueImage(std::size_t expected_size)
-    : bytes_(new char[expected_size]), capacity_(expected_size) {}
+    : bytes_(new char[expected_size]), capacity_(expected_size) {
+  // The image is about to be written from its start to about this size.
+  PrepareToFill(bytes_.get(), expected_size);
+}
 
 void CatalogueImage::Put(std::int32_t record, std::string_view text) {
   if (text.size() > static_cast<std::size_t>(kSlotLength) - kLengthWordSize) {
