@@ -87,6 +87,10 @@ std::size_t GlyphRun(const char* bytes, std::size_t count) {
 
 Screen::Screen() { BlankCells(0, kCells); }
 
+bool Screen::HoldsGlyphsAlone(std::string_view item) {
+  return GlyphRun(item.data(), item.size()) == item.size();
+}
+
 void Screen::Clear() {
   BlankCells(0, kCells);
   row_ = 1;
