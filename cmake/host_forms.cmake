@@ -19,8 +19,9 @@ set(QUIV_POSIX_FORMS
   console/write_fully.cc
   # The ending signals.
   services/ending_signals.cc
-  # The file system.
+  # The file system, and how its paths are spelt.
   services/file_system.cc
+  services/path_separators.cc
   # main()'s standard descriptors and arguments.
   app/standard_descriptors.cc
   app/command_arguments.cc)

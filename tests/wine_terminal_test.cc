@@ -64,12 +64,12 @@ const std::vector<std::string> kEnd = {"-H", "1b", "5b", "46"};
 // 12 data records with band codes in the first band (1-9), the second
 // (10-99) and neither.
 std::vector<std::string> BandedRecords() {
-  return {files::DataRecord("R01", "", "7"),  files::DataRecord("R02", "", "25"),
-          files::DataRecord("R03", "", "0"),  files::DataRecord("R04", "", "3"),
-          files::DataRecord("R05", "", "40"), files::DataRecord("R06", "", "ABC"),
-          files::DataRecord("R07", "", "10"), files::DataRecord("R08", "", "1"),
+  return {files::DataRecord("R01", "", "7"),   files::DataRecord("R02", "", "25"),
+          files::DataRecord("R03", "", "0"),   files::DataRecord("R04", "", "3"),
+          files::DataRecord("R05", "", "40"),  files::DataRecord("R06", "", "ABC"),
+          files::DataRecord("R07", "", "10"),  files::DataRecord("R08", "", "1"),
           files::DataRecord("R09", "", "150"), files::DataRecord("R10", "", "9"),
-          files::DataRecord("R11", "", "33"), files::DataRecord("R12", "", "5")};
+          files::DataRecord("R11", "", "33"),  files::DataRecord("R12", "", "5")};
 }
 
 // One program's run: a scratch directory with the catalogue, and its pane.
@@ -150,11 +150,11 @@ class WineTerminalTest : public ::testing::Test {
         {&windows_, "bash " + Quote(wine_run) + " " + Quote(windows_program_)}};
     for (const auto& [run, program] : runs) {
       files::WriteFile((run->scratch / name).string(), files::CatalogueBytes(slots));
-      run->tmux = std::make_unique<Tmux>(
-          80, 24,
-          "trap true INT; cd " + Quote(run->scratch.path().string()) +
-              " && stty -g > before; " + before + program + " " + arguments +
-              "; echo $? > rc; stty -g > after; exec sleep 60");
+      run->tmux =
+          std::make_unique<Tmux>(80, 24,
+                                 "trap true INT; cd " + Quote(run->scratch.path().string()) +
+                                     " && stty -g > before; " + before + program + " " + arguments +
+                                     "; echo $? > rc; stty -g > after; exec sleep 60");
     }
   }
 
@@ -214,7 +214,8 @@ class WineTerminalTest : public ::testing::Test {
 
 TEST_F(WineTerminalTest, SortRunDrawsTheSameFinalScreen) {
   std::vector<std::string> records;
-  for (int i = 0; i < 30; ++i) records.push_back(files::DataRecord("ITEM" + std::to_string(i * 7 % 30 + 10)));
+  for (int i = 0; i < 30; ++i)
+    records.push_back(files::DataRecord("ITEM" + std::to_string(i * 7 % 30 + 10)));
   Start("volmark.dat", records, "volmark.dat");
   ExpectSameEnds("0", {"volmark.dat", "volmark.bak"});
   ExpectSameScreens();
