@@ -49,10 +49,11 @@ if(BUILD_TESTING)
   endforeach()
   include(GoogleTest)
 
-  # The test doubles that need no POSIX file system.
+  # The test doubles that need no POSIX file system, and the Windows forms of
+  # the test helpers.
   add_library(quiv_test_support STATIC EXCLUDE_FROM_ALL
               tests/support/counted_sort.cc tests/support/faulty_file_system.cc
-              tests/support/scripted_backend.cc)
+              tests/support/scripted_backend.cc tests/support/test_pipe_windows.cc)
   target_link_libraries(quiv_test_support PUBLIC quivcore)
 
   # The console forms' own tests (console_*_windows_test.cc) need a console:

@@ -22,13 +22,12 @@ TEST(PathSeparatorsTest, OnlySlashSeparatesAndRoots) {
     const char* base;
     const char* directory;
   };
-  for (const Case& c : {Case{"/data/cat.dat", 1, "cat.dat", "/data"},
-                        Case{"/cat.dat", 1, "cat.dat", "/"},
-                        Case{"data\\cat.dat", 0, "data\\cat.dat", "."},
-                        Case{"C:\\data\\cat.dat", 0, "C:\\data\\cat.dat", "."},
-                        Case{"C:cat.dat", 0, "C:cat.dat", "."},
-                        Case{"C:/data/cat.dat", 0, "cat.dat", "C:/data"},
-                        Case{"\\cat.dat", 0, "\\cat.dat", "."}}) {
+  for (const Case& c :
+       {Case{"/data/cat.dat", 1, "cat.dat", "/data"}, Case{"/cat.dat", 1, "cat.dat", "/"},
+        Case{"data\\cat.dat", 0, "data\\cat.dat", "."},
+        Case{"C:\\data\\cat.dat", 0, "C:\\data\\cat.dat", "."},
+        Case{"C:cat.dat", 0, "C:cat.dat", "."}, Case{"C:/data/cat.dat", 0, "cat.dat", "C:/data"},
+        Case{"\\cat.dat", 0, "\\cat.dat", "."}}) {
     EXPECT_EQ(PathRootLength(c.path), c.root) << c.path;
     EXPECT_EQ(BaseNameOf(c.path), c.base) << c.path;
     EXPECT_EQ(DirectoryOf(c.path), c.directory) << c.path;

@@ -10,7 +10,9 @@ namespace {
 // A drive's root: its letter and a colon.
 constexpr std::size_t kDriveLength = 2;
 
-bool IsDriveLetter(char byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
+bool IsDriveLetter(char byte) {
+  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
 
 }  // namespace
 
@@ -22,7 +24,7 @@ std::size_t PathRootLength(std::string_view path) {
   if (!path.empty() && IsPathSeparator(path[0])) return 1;
   if (path.size() < kDriveLength || !IsDriveLetter(path[0]) || path[1] != ':') return 0;
   return path.size() > kDriveLength && IsPathSeparator(path[kDriveLength]) ? kDriveLength + 1
-                                                                             : kDriveLength;
+                                                                           : kDriveLength;
 }
 
 }  // namespace quiv

@@ -1,5 +1,3 @@
-#include "services/path_separators.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "services/host_path.h"
+#include "services/path_separators.h"
 #include "tests/support/forwarding_file_system.h"
 
 namespace quiv {
@@ -27,17 +26,13 @@ TEST(PathSeparatorsWindowsTest, BothSlashesSeparateAndDrivesRoot) {
     const char* base;
     const char* directory;
   };
-  for (const Case& c : {Case{"C:\\data\\cat.dat", 3, "cat.dat", "C:\\data"},
-                        Case{"c:/data/cat.dat", 3, "cat.dat", "c:/data"},
-                        Case{"C:\\cat.dat", 3, "cat.dat", "C:\\"},
-                        Case{"C:cat.dat", 2, "cat.dat", "C:."},
-                        Case{"C:", 2, "", "C:."},
-                        Case{"data\\sub/cat.dat", 0, "cat.dat", "data\\sub"},
-                        Case{"\\cat.dat", 1, "cat.dat", "\\"},
-                        Case{"/cat.dat", 1, "cat.dat", "/"},
-                        Case{"cat.dat", 0, "cat.dat", "."},
-                        Case{"1:cat.dat", 0, "1:cat.dat", "."},
-                        Case{"data\\", 0, "", "data"}}) {
+  for (const Case& c :
+       {Case{"C:\\data\\cat.dat", 3, "cat.dat", "C:\\data"},
+        Case{"c:/data/cat.dat", 3, "cat.dat", "c:/data"}, Case{"C:\\cat.dat", 3, "cat.dat", "C:\\"},
+        Case{"C:cat.dat", 2, "cat.dat", "C:."}, Case{"C:", 2, "", "C:."},
+        Case{"data\\sub/cat.dat", 0, "cat.dat", "data\\sub"}, Case{"\\cat.dat", 1, "cat.dat", "\\"},
+        Case{"/cat.dat", 1, "cat.dat", "/"}, Case{"cat.dat", 0, "cat.dat", "."},
+        Case{"1:cat.dat", 0, "1:cat.dat", "."}, Case{"data\\", 0, "", "data"}}) {
     EXPECT_EQ(PathRootLength(c.path), c.root) << c.path;
     EXPECT_EQ(BaseNameOf(c.path), c.base) << c.path;
     EXPECT_EQ(DirectoryOf(c.path), c.directory) << c.path;
