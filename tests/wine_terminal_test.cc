@@ -271,17 +271,24 @@ TEST_F(WineTerminalTest, CtrlCBreaksOffTheQuestion) {
 
 // With the keys from a pipe the terminal's Ctrl-C is an ending signal for
 // the Linux program and a control event for the Windows one: both end the
-// run with the code a shell knows for it, 130, and leave nothing new. The
-// screens are not compared: the terminal echoes the ^C for the Linux program
-// only, which it holds not raw.
+// run with the code a shell knows for it, 130, leave nothing new and the
+// cursor on the line below the screen. The screens are not compared: the
+// terminal echoes the ^C for the Linux program only, which it holds not
+// raw.
 TEST_F(WineTerminalTest, CtrlCWithPipedKeysEndsTheRunWith130) {
-  Start("cat.dat", BandedRecords(), kListingArguments, "sleep 30 | ");
+  // The pipe's writer is left in the background, ignoring the interrupt, so
+  // that the pipe's end cannot reach the question before the interrupt does,
+  // and the shell waits for the program alone; it goes with the pane.
+  Start("cat.dat", BandedRecords(), kListingArguments, "(trap '' INT; sleep 30 &) | ");
   ASSERT_TRUE(WaitUntil(
       [&] { return linux_.Row(kQuestionRow) == kPrompt && windows_.Row(kQuestionRow) == kPrompt; },
       kWineLimit))
       << windows_.tmux->Capture();
   Type({"C-c"});
   ExpectSameEnds("130", {"cat.dat"});
+  EXPECT_TRUE(WaitUntil([&] { return windows_.Cursor() == linux_.Cursor(); }, kWineLimit))
+      << "linux " << linux_.Cursor() << ", windows " << windows_.Cursor();
+  EXPECT_EQ(linux_.Cursor(), "0,17");
 }
 
 }  // namespace
