@@ -89,7 +89,8 @@ if(BUILD_TESTING)
   set(QUIV_LINUX_BUILD ${CMAKE_SOURCE_DIR}/build CACHE PATH
       "The Linux build whose program the Windows program is compared with on a terminal")
   set(QUIV_WINE_TERMINAL_CASES SortRunDrawsTheSameFinalScreen
-      ListingQuestionTakesTheKeyboardLinesKeys CtrlCBreaksOffTheQuestion
+      ListingQuestionTakesTheKeyboardLinesKeys EscRightAfterTheAnswerEndsTheListing
+      CtrlCBreaksOffTheQuestion
       CtrlCWithPipedKeysEndsTheRunWith130)
   # The exit code by which ctest tells a skipped test.
   set(QUIV_SKIPPED 77)

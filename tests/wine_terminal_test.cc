@@ -257,6 +257,17 @@ TEST_F(WineTerminalTest, ListingQuestionTakesTheKeyboardLinesKeys) {
   ExpectSameScreens();
 }
 
+// The name, Enter and Esc in one write: the Esc waits when the listing
+// looks for it before its first record, so the listing stays empty.
+TEST_F(WineTerminalTest, EscRightAfterTheAnswerEndsTheListing) {
+  Start("cat.dat", BandedRecords(), kListingArguments);
+  ASSERT_TRUE(BothShowInRow(kQuestionRow, kPrompt)) << windows_.tmux->Capture();
+  Type({"list.txt", "Enter", "Escape"});
+  ExpectSameEnds("0", {"cat.dat", "list.txt"});
+  EXPECT_EQ(windows_.Read("list.txt"), "");
+  ExpectSameScreens();
+}
+
 // Ctrl-C breaks off the question: "*Break*", exit code 130, no listing.
 TEST_F(WineTerminalTest, CtrlCBreaksOffTheQuestion) {
   Start("cat.dat", BandedRecords(), kListingArguments);
