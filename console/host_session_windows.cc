@@ -3,8 +3,8 @@
 // program takes the console and given back on every way out (the orderly
 // end, exit(), and a control event that ends the run, which runs the restore
 // as its ending hook, the cursor first put on the fresh line below what the
-// window shows, as the orderly end leaves it). There is no job control: the suspend key is an
-// ordinary key.
+// window shows, as the orderly end leaves it). There is no job control: the
+// suspend key is an ordinary key.
 #include "console/host_session_windows.h"
 
 #include <io.h>

@@ -41,8 +41,9 @@ struct Lookup {
 };
 
 // The entry of directory `directory` ("" is the current directory,
-// otherwise it ends in a separator or is a root) that `component` names: the exact name, else
-// the one that matches it ignoring case. Raises nothing.
+// otherwise it ends in a separator or is a root) that `component` names:
+// the exact name, else the one that matches it ignoring case. Raises
+// nothing.
 Lookup LookUpComponent(FileSystem& file_system, DirectoryListings* listings,
                        const std::string& directory, const std::string& component) {
   Lookup lookup;
