@@ -19,27 +19,29 @@ set(QUIV_POSIX_FORMS
   console/write_fully.cc
   # The ending signals.
   services/ending_signals.cc
-  # The file system, and memory about to be filled.
+  # The file system, and how its paths are spelt.
   services/file_system.cc
+  services/path_separators.cc
+  # Memory about to be filled.
   services/fresh_pages.cc
   # main()'s standard descriptors and arguments.
   app/standard_descriptors.cc
   app/command_arguments.cc)
 
 # Tests of units built for both hosts that reach the POSIX host themselves
-# (pipes, scratch directories, the C library's locales, the file system,
-# which on Windows is a stub for now: see docs/windows.md).
+# (POSIX calls, devices and directories of their own, a file system that
+# tells case apart); the cases of a unit that need POSIX are its
+# *_posix_test.cc beside its host-neutral test.
 set(QUIV_POSIX_ONLY_TESTS
   app/sort_job_test.cc
   services/backup_copy_test.cc
   services/file_snapshot_test.cc
   services/file_table_test.cc
-  services/host_path_test.cc
-  services/numeric_value_test.cc
+  services/host_path_posix_test.cc
   services/replacement_file_test.cc
   services/run_lock_test.cc
-  console/piped_keys_test.cc
-  console/plain_display_test.cc
+  console/piped_keys_posix_test.cc
+  console/plain_display_posix_test.cc
   services/write_lease_test.cc)
 
 # quiv_keep_host_forms(SOURCES TESTS): keeps in the lists named SOURCES and
