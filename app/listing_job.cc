@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -70,6 +71,13 @@ float BandCodeValue(std::span<const std::uint8_t, IndexTable::kKeyLength> key,
   return ToSingle(NumericValue(code, place), place);
 }
 
+// Whether the band codes whose index keys are `a` and `b` are the same
+// bytes, and so the same value.
+bool SameBandCode(std::span<const std::uint8_t, IndexTable::kKeyLength> a,
+                  std::span<const std::uint8_t, IndexTable::kKeyLength> b) {
+  return std::memcmp(a.data(), b.data(), static_cast<std::size_t>(kBandCodeField.width)) == 0;
+}
+
 // Whether a band code of `code_value` lies in `band`.
 bool IsInBand(float code_value, const Band& band) {
   return code_value > band.above && code_value < band.below;
@@ -123,7 +131,12 @@ Ending RunListing(Console& console, FileTable& files, const AcceptedCatalogue& c
       const auto entry = static_cast<std::size_t>(position);
       float& code_value = code_values[entry];
       if (group == 0) {
-        code_value = BandCodeValue(std::as_const(table).Key(entry), table.RecordNumber(entry));
+        // The table is in the order of the codes: most equal the one before,
+        // whose value was read without a fault.
+        const auto key = std::as_const(table).Key(entry);
+        code_value = entry > 1 && SameBandCode(key, std::as_const(table).Key(entry - 1))
+                         ? code_values[entry - 1]
+                         : BandCodeValue(key, table.RecordNumber(entry));
       }
       if (IsInBand(code_value, kBands[group])) {
         const std::int16_t record = table.RecordNumber(entry);
