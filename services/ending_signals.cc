@@ -29,12 +29,15 @@ struct EndingState {
   // Where the fault handlers run: a fault from a stack that could not grow
   // (memory ran out) must still run the hook and remove the files.
   static constexpr std::size_t kFaultStackSize = 64 * 1024;
-  alignas(16) char fault_stack[kFaultStackSize];
+  alignas(16) char fault_stack[kFaultStackSize] = {};
 };
 
 static_assert(std::atomic<EndingHook>::is_always_lock_free, "a handler reads the hook");
 
-EndingState state;
+// Initialized when compiling: zero bytes in memory that the program never
+// touches unless it arms a removal or takes a fault, where a constructor
+// run at start would write the removal slots' two pages.
+constinit EndingState state;
 
 // The signals whose default action ends the program and that come from
 // outside the program's own instructions. SIGPIPE and SIGXFSZ are left out:
