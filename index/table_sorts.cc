@@ -15,8 +15,10 @@ constexpr std::uint16_t kNameLength = IndexTable::kKeyLength;
 constexpr auto kBandCodeLength = static_cast<std::uint16_t>(kBandCodeField.width);
 
 void SortByKey(IndexTable& table, int count, std::uint16_t key_length) {
-  // Room for every level that a sort of a full table can reach.
-  std::array<std::uint16_t, BoundStackWords(IndexTable::kCapacity)> bound_stack{};
+  // Room for every level that a sort of a full table can reach. It is left
+  // unfilled: the sort writes each level's word before it reads it, and a
+  // shallow sort then never touches the deeper pages of the room.
+  std::array<std::uint16_t, BoundStackWords(IndexTable::kCapacity)> bound_stack;
   constexpr auto kEntrySize = static_cast<std::uint16_t>(IndexTable::kEntrySize);
   constexpr auto kKeyStart = static_cast<std::uint16_t>(IndexTable::kKeyOffset + 1);
   PartitionSort(kEntrySize, kKeyStart, key_length, bound_stack, table.Block(), kEntrySize,
