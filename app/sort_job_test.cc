@@ -260,7 +260,7 @@ TEST(RamSortRunLinkTest, EachNameIsResolvedOnceAndNoDirectoryListedMoreThanTwice
   WriteFile(program.dir() / "VOLMARK.BAK", "the backup of an earlier run");
   WriteFile(program.dir() / ".VOLMARK.BAK.new-1-0", "left by a killed run");
   WriteFile(program.dir() / "store/.real.dat.new-1-0", "left by a killed run");
-  PosixFileSystem real;
+  HostFileSystem real;
   NameLookups lookups(real);
   ASSERT_EQ(program.Run({"link.dat"}, lookups), 0);
   EXPECT_EQ(ReadFile(program.dir() / "VOLMARK.BAK"), bytes);
@@ -284,10 +284,10 @@ TEST(RamSortRunFailureTest, ABackupChangedDuringTheRewriteNeverTakesTheName) {
     InProcessProgram program;
     WriteFile(program.dir() / "VOLMARK.DAT", bytes);
     WriteFile(program.dir() / "volmark.bak", "earlier");
-    PosixFileSystem real;
+    HostFileSystem real;
     FaultyFileSystem faulty(real);
     // The first flush is the backup's: both new files are written.
-    faulty.BeforeNth(FsCall::kFsync, 1, [&] {
+    faulty.BeforeNth(FsCall::kFlush, 1, [&] {
       for (const std::string& name : Names(program.dir().path())) {
         if (name.rfind(".volmark.bak.new-", 0) != 0) continue;
         const int fd = ::open((program.dir() / name).c_str(), O_WRONLY);
@@ -332,9 +332,10 @@ TEST(RamSortRunChangedBeforeTheLockTest, TheRunJudgesAndSortsTheBytesItLocked) {
     SCOPED_TRACE(c.what);
     InProcessProgram program;
     WriteFile(program.dir() / "cat.dat", original);
-    PosixFileSystem real;
+    HostFileSystem real;
     FaultyFileSystem faulty(real);
-    faulty.BeforeNth(FsCall::kFlock, 1, [&] { WriteFile(program.dir() / "cat.dat", c.changed); });
+    faulty.BeforeNth(FsCall::kLockForRun, 1,
+                     [&] { WriteFile(program.dir() / "cat.dat", c.changed); });
     EXPECT_EQ(program.Run({"cat.dat"}, faulty), c.sorted ? 0 : 1);
     if (c.sorted) {
       const std::vector<std::string> result = Records(ReadFile(program.dir() / "cat.dat"));

@@ -60,7 +60,7 @@ class CopyToNewFileTest : public ::testing::Test {
   }
 
   std::string dir_;
-  PosixFileSystem posix_;
+  HostFileSystem posix_;
 };
 
 TEST_F(CopyToNewFileTest, TheTargetTakesTheBytesOnlyWhenCommitted) {
@@ -94,8 +94,8 @@ TEST_F(CopyToNewFileTest, AFailedCopyLeavesTheEarlierTargetAndNoNewFile) {
     int nth;
   };
   for (const Case& c :
-       {Case{FsCall::kPwrite, 1}, Case{FsCall::kFsync, 1}, Case{FsCall::kOpen, 1},
-        Case{FsCall::kFchmod, 1}, Case{FsCall::kExchange, 1}, Case{FsCall::kClose, 1}}) {
+       {Case{FsCall::kWriteAt, 1}, Case{FsCall::kFlush, 1}, Case{FsCall::kOpen, 1},
+        Case{FsCall::kSetPermissions, 1}, Case{FsCall::kExchange, 1}, Case{FsCall::kClose, 1}}) {
     FaultyFileSystem faulty(posix_);
     faulty.FailNth(c.call, c.nth, EIO);
     EXPECT_THROW(CopyAndCommit(faulty, Sample(100000), 0644, "volmark.bak"), RunTimeError)
@@ -107,7 +107,7 @@ TEST_F(CopyToNewFileTest, AFailedCopyLeavesTheEarlierTargetAndNoNewFile) {
   }
   // A write that takes only part of a block is carried on, not lost.
   FaultyFileSystem faulty(posix_);
-  faulty.ShortWriteNth(FsCall::kPwrite, 1, 10);
+  faulty.ShortWriteNth(FsCall::kWriteAt, 1, 10);
   CopyAndCommit(faulty, Sample(100000), 0644, "volmark.bak");
   EXPECT_EQ(ReadFile("volmark.bak"), Sample(100000));
 }

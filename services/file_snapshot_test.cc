@@ -47,7 +47,7 @@ class FileSnapshotTest : public ::testing::Test {
     return bytes;
   }
 
-  PosixFileSystem posix_;
+  HostFileSystem posix_;
   std::string dir_;
   std::vector<int> fds_;
 };
@@ -80,16 +80,16 @@ TEST_F(FileSnapshotTest, AFileThatGrowsMeanwhileIsReadToItsNewEnd) {
   const std::string grown = start + Pattern(std::size_t{3} << 20);
   FaultyFileSystem faulty(posix_);
   const int fd = OpenFileOf(start);
-  faulty.BeforeNth(FsCall::kPread, 1, [&] {
+  faulty.BeforeNth(FsCall::kReadAt, 1, [&] {
     std::ofstream(dir_ + "/file", std::ios::binary | std::ios::trunc) << grown;
   });
   const FileSnapshot snapshot(faulty, fd, "file");
   EXPECT_TRUE(snapshot.bytes() == grown);
-  EXPECT_GT(faulty.Count(FsCall::kPread), 1);
+  EXPECT_GT(faulty.Count(FsCall::kReadAt), 1);
 }
 
 TEST_F(FileSnapshotTest, AFailedReadOrExaminationRaises) {
-  for (const FsCall call : {FsCall::kFstat, FsCall::kPread}) {
+  for (const FsCall call : {FsCall::kExamine, FsCall::kReadAt}) {
     FaultyFileSystem faulty(posix_);
     faulty.FailNth(call, 1, EIO);
     EXPECT_THROW(FileSnapshot(faulty, OpenFileOf(Pattern(1000)), "file"), RunTimeError);

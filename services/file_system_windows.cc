@@ -10,19 +10,20 @@
 // What Windows has not: a swap of two names (Exchange fails with EINVAL, as
 // on a file system without it, and the caller renames instead), leases
 // (SetLease fails with EINVAL: the run goes on without), symbolic links as
-// the program follows them (none is reported), owners and modes (Fchown and
-// Fchmod change nothing), a flush of a directory (nothing to do).
+// the program follows them (none is reported), owners and permission bits
+// (no owner is known, SetOwner and SetPermissions change nothing; a file's
+// read-only attribute is reported as no write permission for anyone), a
+// flush of a directory (nothing to do).
 //
-// The run lock (Flock) is a byte-range lock (LockFileEx) far beyond any
+// The run lock (LockForRun) is a byte-range lock (LockFileEx) far beyond any
 // catalogue's end, so that it blocks no read or write of the file; on a
 // directory, which takes no byte-range lock, it is a named semaphore of one
 // count, named by the directory's identity: held by one descriptor (also
 // within one program, as a lock of an open file is), and gone with the
 // program that holds it, as Windows closes its handles.
 //
-// A file's identity (SameFile) is its volume's serial number in st_dev and
-// its 64-bit file index spread over st_rdev (the low 32 bits) and st_ino
-// (the next 16), as far as the C runtime's stat has room.
+// A file's identity (SameFile) is its volume's serial number and its 64-bit
+// file index.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -50,10 +51,11 @@ constexpr std::size_t kShortPathLimit = MAX_PATH - 12;
 constexpr DWORD kLockOffsetLow = 0xFFFFFFFEu;
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFFu;
 
-// The mode bits given to files as Windows reports them.
-constexpr mode_t kWritableMode = 0666;
-constexpr mode_t kReadOnlyMode = 0444;
-constexpr mode_t kDirectoryMode = 0777;
+// The permission bits given to files as Windows reports them.
+constexpr Permissions kWritable =
+    kOwnerRead | kOwnerWrite | kGroupRead | kGroupWrite | kOthersRead | kOthersWrite;
+constexpr Permissions kReadOnly = kOwnerRead | kGroupRead | kOthersRead;
+constexpr Permissions kDirectoryPermissions = kAccessPermissions;
 
 int FailWithWindowsError(DWORD code) {
   errno = ErrnoOfWindowsError(code);
@@ -110,30 +112,32 @@ bool IsDirectory(const BY_HANDLE_FILE_INFORMATION& info) {
   return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-void FillStat(const BY_HANDLE_FILE_INFORMATION& info, struct stat* out) {
+void FillInfo(const BY_HANDLE_FILE_INFORMATION& info, FileInfo* out) {
   *out = {};
-  out->st_dev = static_cast<_dev_t>(info.dwVolumeSerialNumber);
-  out->st_rdev = static_cast<_dev_t>(info.nFileIndexLow);
-  out->st_ino = static_cast<_ino_t>(info.nFileIndexHigh & 0xFFFFu);
-  out->st_nlink = static_cast<short>(info.nNumberOfLinks);
+  out->identity.volume = info.dwVolumeSerialNumber;
+  out->identity.index =
+      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  out->links = info.nNumberOfLinks;
   if (IsDirectory(info)) {
-    out->st_mode = static_cast<mode_t>(S_IFDIR | kDirectoryMode);
+    out->kind = FileKind::kDirectory;
+    out->permissions = kDirectoryPermissions;
   } else {
     const bool read_only = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-    out->st_mode = static_cast<mode_t>(S_IFREG | (read_only ? kReadOnlyMode : kWritableMode));
-    out->st_size =
-        static_cast<off_t>((static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    out->kind = FileKind::kRegular;
+    out->permissions = read_only ? kReadOnly : kWritable;
+    out->size = static_cast<std::int64_t>((static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) |
+                                          info.nFileSizeLow);
   }
 }
 
-int StatHandle(HANDLE handle, struct stat* out) {
+int StatHandle(HANDLE handle, FileInfo* out) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) return FailWithLastError();
-  FillStat(info, out);
+  FillInfo(info, out);
   return 0;
 }
 
-int StatPath(const std::string& path, struct stat* out, DWORD extra_flags) {
+int StatPath(const std::string& path, FileInfo* out, DWORD extra_flags) {
   std::wstring wide;
   if (!WindowsPath(path, wide)) return -1;
   HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
@@ -190,16 +194,16 @@ class DirectoryLocks {
   std::map<int, HANDLE> held_;
 };
 
-int LockFileRange(HANDLE handle, int operation) {
+int LockFileRange(HANDLE handle, RunLockRequest request) {
   OVERLAPPED where = {};
   where.Offset = kLockOffsetLow;
   where.OffsetHigh = kLockOffsetHigh;
-  if ((operation & LOCK_UN) != 0) {
+  if (request == RunLockRequest::kRelease) {
     if (UnlockFileEx(handle, 0, 1, 0, &where)) return 0;
     return FailWithLastError();
   }
-  DWORD flags = (operation & LOCK_EX) != 0 ? LOCKFILE_EXCLUSIVE_LOCK : 0;
-  if ((operation & LOCK_NB) != 0) flags |= LOCKFILE_FAIL_IMMEDIATELY;
+  DWORD flags = LOCKFILE_FAIL_IMMEDIATELY;
+  if (request == RunLockRequest::kTryExclusive) flags |= LOCKFILE_EXCLUSIVE_LOCK;
   if (LockFileEx(handle, flags, 0, 1, 0, &where)) return 0;
   const DWORD code = GetLastError();
   if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) {
@@ -212,7 +216,7 @@ int LockFileRange(HANDLE handle, int operation) {
 // Reads or writes through `handle` at `offset`, or at the file's own
 // position when there is none.
 template <typename Call>
-ssize_t Transfer(int fd, std::size_t size, const off_t* offset, Call call) {
+std::ptrdiff_t Transfer(int fd, std::size_t size, const FileOffset* offset, Call call) {
   HANDLE handle = HandleOf(fd);
   if (handle == INVALID_HANDLE_VALUE) return -1;
   const DWORD count = size > static_cast<std::size_t>(INT_MAX) ? static_cast<DWORD>(INT_MAX)
@@ -233,7 +237,7 @@ ssize_t Transfer(int fd, std::size_t size, const off_t* offset, Call call) {
     if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return 0;
     return FailWithWindowsError(code);
   }
-  return static_cast<ssize_t>(done);
+  return static_cast<std::ptrdiff_t>(done);
 }
 
 // Gives the last name of `path`, when a file stands there, that file's own
@@ -254,37 +258,32 @@ void KeepSpellingOnDisk(std::wstring& path) {
 
 }  // namespace
 
-int PosixFileSystem::Open(const std::string& path, int flags, mode_t mode) {
+int HostFileSystem::Open(const std::string& path, const OpenOptions& options) {
   std::wstring wide;
   if (!WindowsPath(path, wide)) return -1;
   DWORD access = 0;
-  switch (flags & O_ACCMODE) {
-    case O_RDONLY:
+  switch (options.access) {
+    case Access::kRead:
       access = GENERIC_READ;
       break;
-    case O_WRONLY:
+    case Access::kWrite:
       access = GENERIC_WRITE;
       break;
-    default:
+    case Access::kReadWrite:
       access = GENERIC_READ | GENERIC_WRITE;
       break;
   }
-  const bool create = (flags & O_CREAT) != 0;
-  const bool truncate = (flags & O_TRUNC) != 0;
   DWORD disposition = OPEN_EXISTING;
-  if (create && (flags & O_EXCL) != 0) {
-    disposition = CREATE_NEW;
-  } else if (create) {
-    disposition = OPEN_ALWAYS;
-  } else if (truncate) {
-    disposition = TRUNCATE_EXISTING;
-  }
-  DWORD attributes = (mode & S_IWUSR) != 0 ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
-  if ((flags & O_DIRECTORY) != 0) {
+  if (options.creation == Creation::kExclusive) disposition = CREATE_NEW;
+  if (options.creation == Creation::kEmptied) disposition = OPEN_ALWAYS;
+  DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+  if (options.must_be_directory) {
     access = FILE_READ_ATTRIBUTES;
     attributes |= FILE_FLAG_BACKUP_SEMANTICS;
   }
-  if ((flags & O_NOFOLLOW) != 0) attributes |= FILE_FLAG_OPEN_REPARSE_POINT;
+  if (options.no_follow || options.creation == Creation::kExclusive) {
+    attributes |= FILE_FLAG_OPEN_REPARSE_POINT;
+  }
   HANDLE handle =
       CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, disposition, attributes, nullptr);
@@ -303,12 +302,12 @@ int PosixFileSystem::Open(const std::string& path, int flags, mode_t mode) {
     errno = EACCES;
     return -1;
   }
-  if ((flags & O_DIRECTORY) != 0 && !IsDirectory(info)) {
+  if (options.must_be_directory && !IsDirectory(info)) {
     CloseHandle(handle);
     errno = ENOTDIR;
     return -1;
   }
-  if (create && truncate && disposition == OPEN_ALWAYS && !SetEndOfFile(handle)) {
+  if (disposition == OPEN_ALWAYS && !SetEndOfFile(handle)) {
     const DWORD code = GetLastError();
     CloseHandle(handle);
     return FailWithWindowsError(code);
@@ -316,45 +315,46 @@ int PosixFileSystem::Open(const std::string& path, int flags, mode_t mode) {
   return AdoptHandle(handle);
 }
 
-ssize_t PosixFileSystem::Pread(int fd, void* buffer, std::size_t size, off_t offset) {
+std::ptrdiff_t HostFileSystem::ReadAt(int fd, void* buffer, std::size_t size, FileOffset offset) {
   return Transfer(fd, size, &offset, [&](HANDLE handle, DWORD count, DWORD* done, OVERLAPPED* at) {
     return ReadFile(handle, buffer, count, done, at) != 0;
   });
 }
 
-ssize_t PosixFileSystem::Pwrite(int fd, const void* buffer, std::size_t size, off_t offset) {
+std::ptrdiff_t HostFileSystem::WriteAt(int fd, const void* buffer, std::size_t size,
+                                       FileOffset offset) {
   return Transfer(fd, size, &offset, [&](HANDLE handle, DWORD count, DWORD* done, OVERLAPPED* at) {
     return WriteFile(handle, buffer, count, done, at) != 0;
   });
 }
 
-ssize_t PosixFileSystem::Read(int fd, void* buffer, std::size_t size) {
+std::ptrdiff_t HostFileSystem::Read(int fd, void* buffer, std::size_t size) {
   return Transfer(fd, size, nullptr, [&](HANDLE handle, DWORD count, DWORD* done, OVERLAPPED*) {
     return ReadFile(handle, buffer, count, done, nullptr) != 0;
   });
 }
 
-ssize_t PosixFileSystem::Write(int fd, const void* buffer, std::size_t size) {
+std::ptrdiff_t HostFileSystem::Write(int fd, const void* buffer, std::size_t size) {
   return Transfer(fd, size, nullptr, [&](HANDLE handle, DWORD count, DWORD* done, OVERLAPPED*) {
     return WriteFile(handle, buffer, count, done, nullptr) != 0;
   });
 }
 
-int PosixFileSystem::Fstat(int fd, struct stat* info) {
+int HostFileSystem::Examine(int fd, FileInfo* info) {
   HANDLE handle = HandleOf(fd);
   if (handle == INVALID_HANDLE_VALUE) return -1;
   return StatHandle(handle, info);
 }
 
-int PosixFileSystem::Stat(const std::string& path, struct stat* info) {
+int HostFileSystem::ExaminePath(const std::string& path, FileInfo* info) {
   return StatPath(path, info, 0);
 }
 
-int PosixFileSystem::Lstat(const std::string& path, struct stat* info) {
+int HostFileSystem::ExamineEntry(const std::string& path, FileInfo* info) {
   return StatPath(path, info, FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
-int PosixFileSystem::Fsync(int fd) {
+int HostFileSystem::Flush(int fd) {
   HANDLE handle = HandleOf(fd);
   if (handle == INVALID_HANDLE_VALUE) return -1;
   BY_HANDLE_FILE_INFORMATION info;
@@ -364,23 +364,23 @@ int PosixFileSystem::Fsync(int fd) {
   return 0;
 }
 
-int PosixFileSystem::Fchmod(int, mode_t) { return 0; }
-int PosixFileSystem::Fchown(int, uid_t, gid_t) { return 0; }
+int HostFileSystem::SetPermissions(int, Permissions) { return 0; }
+int HostFileSystem::SetOwner(int, std::optional<UserId>, std::optional<GroupId>) { return 0; }
 
-int PosixFileSystem::Flock(int fd, int operation) {
+int HostFileSystem::LockForRun(int fd, RunLockRequest request) {
   HANDLE handle = HandleOf(fd);
   if (handle == INVALID_HANDLE_VALUE) return -1;
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) return FailWithLastError();
-  if (!IsDirectory(info)) return LockFileRange(handle, operation);
-  if ((operation & LOCK_UN) != 0) {
+  if (!IsDirectory(info)) return LockFileRange(handle, request);
+  if (request == RunLockRequest::kRelease) {
     DirectoryLocks::Of().Release(fd);
     return 0;
   }
   return DirectoryLocks::Of().Take(fd, info);
 }
 
-int PosixFileSystem::Dup(int fd) {
+int HostFileSystem::Duplicate(int fd) {
   HANDLE handle = HandleOf(fd);
   if (handle == INVALID_HANDLE_VALUE) return -1;
   HANDLE copy = nullptr;
@@ -391,21 +391,21 @@ int PosixFileSystem::Dup(int fd) {
   return AdoptHandle(copy);
 }
 
-int PosixFileSystem::StartWriteback(int) { return 0; }
+int HostFileSystem::StartWriteback(int) { return 0; }
 
-int PosixFileSystem::Close(int fd) {
+int HostFileSystem::Close(int fd) {
   DirectoryLocks::Of().Release(fd);
   return _close(fd);
 }
 
-int PosixFileSystem::Unlink(const std::string& path) {
+int HostFileSystem::Remove(const std::string& path) {
   std::wstring wide;
   if (!WindowsPath(path, wide)) return -1;
   if (!DeleteFileW(wide.c_str())) return FailWithLastError();
   return 0;
 }
 
-int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+int HostFileSystem::Rename(const std::string& from, const std::string& to) {
   std::wstring wide_from, wide_to;
   if (!WindowsPath(from, wide_from) || !WindowsPath(to, wide_to)) return -1;
   KeepSpellingOnDisk(wide_to);
@@ -432,12 +432,12 @@ int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
   return 0;
 }
 
-int PosixFileSystem::Exchange(const std::string&, const std::string&) {
+int HostFileSystem::Exchange(const std::string&, const std::string&) {
   errno = EINVAL;
   return -1;
 }
 
-int PosixFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+int HostFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
   std::wstring wide_from, wide_to;
   if (!WindowsPath(from, wide_from) || !WindowsPath(to, wide_to)) return -1;
   if (!MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_WRITE_THROUGH)) {
@@ -446,14 +446,21 @@ int PosixFileSystem::RenameNoReplace(const std::string& from, const std::string&
   return 0;
 }
 
-int PosixFileSystem::SetLease(int, int) {
+int HostFileSystem::SetLease(int, Lease) {
   errno = EINVAL;
   return -1;
 }
 
-int PosixFileSystem::GetLease(int) { return F_UNLCK; }
+int HostFileSystem::GetLease(int, Lease* lease) {
+  *lease = Lease::kNone;
+  return 0;
+}
 
-std::optional<std::vector<std::string>> PosixFileSystem::ListDirectory(const std::string& path) {
+std::optional<UserId> HostFileSystem::CurrentUser() { return std::nullopt; }
+
+long HostFileSystem::ProcessNumber() { return static_cast<long>(GetCurrentProcessId()); }
+
+std::optional<std::vector<std::string>> HostFileSystem::ListDirectory(const std::string& path) {
   std::wstring wide;
   if (!WindowsPath(path, wide)) return std::nullopt;
   if (!wide.empty() && wide.back() != L'\\' && wide.back() != L'/') wide += L'\\';
@@ -479,7 +486,7 @@ std::optional<std::vector<std::string>> PosixFileSystem::ListDirectory(const std
   return names;
 }
 
-std::optional<std::string> PosixFileSystem::ReadLink(const std::string&) {
+std::optional<std::string> HostFileSystem::ReadLink(const std::string&) {
   errno = EINVAL;
   return std::nullopt;
 }

@@ -48,7 +48,7 @@ class FileTableTest : public ::testing::Test {
   }
 
   std::string dir_;
-  PosixFileSystem posix_;
+  HostFileSystem posix_;
   FaultyFileSystem fs_{posix_};
   FileTable files_{fs_};
 };
@@ -205,15 +205,15 @@ TEST_F(FileTableTest, AReadOnlyFileOpensForReading) {
 // write, for a user of that group or one of the others.
 class ShownMode : public ForwardingFileSystem {
  public:
-  ShownMode(FileSystem& inner, mode_t mode) : ForwardingFileSystem(inner), mode_(mode) {}
-  int Fstat(int fd, struct stat* info) override {
-    const int result = ForwardingFileSystem::Fstat(fd, info);
-    if (result == 0) info->st_mode = (info->st_mode & ~07777) | mode_;
+  ShownMode(FileSystem& inner, Permissions mode) : ForwardingFileSystem(inner), mode_(mode) {}
+  int Examine(int fd, FileInfo* info) override {
+    const int result = ForwardingFileSystem::Examine(fd, info);
+    if (result == 0) info->permissions = mode_;
     return result;
   }
 
  private:
-  mode_t mode_;
+  Permissions mode_;
 };
 
 // Read-only is what the user may do, not the owner's write bit: a file that
@@ -221,7 +221,7 @@ class ShownMode : public ForwardingFileSystem {
 // writing; one that nobody may write is read-only, whoever asks.
 TEST_F(FileTableTest, ReadOnlyMeansThatNobodyMayWrite) {
   struct Case {
-    mode_t shown;
+    Permissions shown;
     FileAccess access;
   };
   for (const Case& c : {Case{0464, FileAccess::kReadWrite}, Case{0446, FileAccess::kReadWrite},
@@ -237,24 +237,26 @@ TEST_F(FileTableTest, ReadOnlyMeansThatNobodyMayWrite) {
 
 TEST_F(FileTableTest, AccessFallsBackToWriteOnlyThenReadOnly) {
   Put("CAT", Slot("ABC"));
-  fs_.SetOpenFilter(
-      [](const std::string&, int flags) { return (flags & O_ACCMODE) == O_RDWR ? EACCES : 0; });
+  fs_.SetOpenFilter([](const std::string&, const OpenOptions& options) {
+    return options.access == Access::kReadWrite ? EACCES : 0;
+  });
   files_.OpenRecordFile(1, Name("CAT"), 80);
   EXPECT_EQ(files_.AccessOf(1), FileAccess::kWriteOnly);
   EXPECT_THROW(files_.ReadRecord(1, 1), RunTimeError);
   files_.WriteRecord(1, 2, "W");
   EXPECT_EQ(Bytes("CAT"), Slot("ABC") + std::string(75, '\0') + Slot("W"));
 
-  fs_.SetOpenFilter(
-      [](const std::string&, int flags) { return (flags & O_ACCMODE) != O_RDONLY ? EROFS : 0; });
+  fs_.SetOpenFilter([](const std::string&, const OpenOptions& options) {
+    return options.access != Access::kRead ? EROFS : 0;
+  });
   files_.OpenRecordFile(2, Name("CAT"), 80);
   EXPECT_EQ(files_.AccessOf(2), FileAccess::kReadOnly);
   EXPECT_EQ(files_.ReadRecord(2, 1), "ABC");
 
-  fs_.SetOpenFilter([](const std::string&, int) { return EACCES; });
+  fs_.SetOpenFilter([](const std::string&, const OpenOptions&) { return EACCES; });
   EXPECT_THROW(files_.OpenRecordFile(3, Name("CAT"), 80), RunTimeError);
   // A missing directory is not a matter of access.
-  fs_.SetOpenFilter([](const std::string&, int) { return ENOENT; });
+  fs_.SetOpenFilter([](const std::string&, const OpenOptions&) { return ENOENT; });
   EXPECT_THROW(files_.OpenRecordFile(3, Name("CAT"), 80), RunTimeError);
   fs_.ClearFaults();
   EXPECT_FALSE(files_.IsOpen(3));
@@ -354,9 +356,9 @@ TEST_F(FileTableTest, EachRecordReadOrWriteIsOneSystemCall) {
   fs_.ResetCounts();
   files_.WriteRecord(1, 1, Text(78, 'a'));
   files_.WriteRecord(1, 2, "short");
-  EXPECT_EQ(fs_.Count(FsCall::kPwrite), 2);
+  EXPECT_EQ(fs_.Count(FsCall::kWriteAt), 2);
   for (std::int32_t record = 1; record <= 4; ++record) files_.ReadRecord(1, record);
-  EXPECT_EQ(fs_.Count(FsCall::kPread), 4);
+  EXPECT_EQ(fs_.Count(FsCall::kReadAt), 4);
   files_.EndOfFile(1);
   int all = 0;
   for (int kind = 0; kind < kFsCallKinds; ++kind) all += fs_.Count(static_cast<FsCall>(kind));
@@ -367,13 +369,13 @@ TEST_F(FileTableTest, AFailedRecordWriteClosesTheFileKeepingWhatWasWritten) {
   Put("CAT", "");
   files_.OpenRecordFile(1, Name("CAT"), 80);
   files_.WriteRecord(1, 1, "FIRST");
-  fs_.FailNth(FsCall::kPwrite, 1, ENOSPC);
+  fs_.FailNth(FsCall::kWriteAt, 1, ENOSPC);
   EXPECT_THROW(files_.WriteRecord(1, 2, "SECOND"), RunTimeError);
   EXPECT_FALSE(files_.IsOpen(1));
   EXPECT_EQ(Bytes("CAT"), Slot("FIRST"));
 
   files_.OpenRecordFile(1, Name("CAT"), 80);
-  fs_.ShortWriteNth(FsCall::kPwrite, 1, 4);
+  fs_.ShortWriteNth(FsCall::kWriteAt, 1, 4);
   EXPECT_THROW(files_.WriteRecord(1, 2, "SECOND"), RunTimeError);
   EXPECT_FALSE(files_.IsOpen(1));
   EXPECT_EQ(Bytes("CAT"),
@@ -383,7 +385,7 @@ TEST_F(FileTableTest, AFailedRecordWriteClosesTheFileKeepingWhatWasWritten) {
 TEST_F(FileTableTest, AFailedReadRaisesAndKeepsTheFileOpen) {
   Put("CAT", Slot("A"));
   files_.OpenRecordFile(1, Name("CAT"), 80);
-  fs_.FailNth(FsCall::kPread, 1, EIO);
+  fs_.FailNth(FsCall::kReadAt, 1, EIO);
   EXPECT_THROW(files_.ReadRecord(1, 1), RunTimeError);
   EXPECT_EQ(files_.ReadRecord(1, 1), "A");
 }

@@ -30,7 +30,7 @@ class HostPathTest : public ::testing::Test {
   }
 
   std::string dir_;
-  PosixFileSystem posix_;
+  HostFileSystem posix_;
   FaultyFileSystem fs_{posix_};
 };
 
@@ -87,7 +87,7 @@ TEST_F(HostPathTest, RefusesImpossibleNamesBeforeAnyFileSystemCall) {
   for (const Text& name : {Text(""), Text("A*.DAT"), Text("VOL?"), Text("A\0B", 3)}) {
     EXPECT_THROW(ResolveHostPath(fs_, name), RunTimeError) << name;
   }
-  EXPECT_EQ(fs_.Count(FsCall::kLstat), 0);
+  EXPECT_EQ(fs_.Count(FsCall::kExamineEntry), 0);
   EXPECT_EQ(fs_.Count(FsCall::kListDirectory), 0);
 }
 
@@ -120,12 +120,12 @@ TEST_F(HostPathTest, ATypedNameMayNameAFileUnlessItCertainlyDoesNot) {
   }
   EXPECT_FALSE(TypedNameMayNameAFile(fs_, ""));
   // The look-up of the last of /tmp, the scratch directory and the name.
-  fs_.FailNth(FsCall::kLstat, 3, EIO);
+  fs_.FailNth(FsCall::kExamineEntry, 3, EIO);
   EXPECT_TRUE(TypedNameMayNameAFile(fs_, dir_ + "/my dog.dat"));
 }
 
 TEST_F(HostPathTest, AFailingLookUpRaises) {
-  fs_.FailNth(FsCall::kLstat, 1, EIO);
+  fs_.FailNth(FsCall::kExamineEntry, 1, EIO);
   EXPECT_THROW(Resolve("X"), RunTimeError);
   fs_.FailNth(FsCall::kListDirectory, 1, EIO);
   EXPECT_THROW(Resolve("X"), RunTimeError);

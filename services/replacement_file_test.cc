@@ -32,7 +32,7 @@ TEST(ReplacementFileTest, ANameAlreadyTakenIsNeverWrittenButPassedOver) {
   testing::WriteFile(dir / "victim", "precious");
   const std::string first = dir / (".target.new-" + std::to_string(::getpid()) + "-0");
   ASSERT_EQ(::link((dir / "victim").c_str(), first.c_str()), 0);
-  PosixFileSystem posix;
+  HostFileSystem posix;
   {
     ReplacementFile file(posix, dir / "target", ReplacementOptions{});
     EXPECT_EQ(file.path(), dir / (".target.new-" + std::to_string(::getpid()) + "-1"));
@@ -54,7 +54,7 @@ TEST(ReplacementFileTest, FollowedLinksAreReplacedWhereTheyLead) {
     testing::WriteFile(dir / "store/real", "old");
     std::filesystem::remove(dir / "link");
     std::filesystem::create_symlink(link_target, dir / "link");
-    PosixFileSystem posix;
+    HostFileSystem posix;
     {
       ReplacementFile file(posix, FollowLinks(posix, dir / "link"), ReplacementOptions{});
       EXPECT_EQ(file.target(), dir / "store/real") << link_target;
@@ -84,7 +84,7 @@ TEST(ReplacementFileTest, ANameTakenKeepingTheReplacedFileCanBeGivenBack) {
                  (c.put_back ? ", given back" : ", dropped"));
     testing::ScratchDir dir;
     if (c.earlier) testing::WriteFile(dir / "target", "earlier");
-    PosixFileSystem posix;
+    HostFileSystem posix;
     {
       ReplacementFile file(posix, dir / "target", ReplacementOptions{});
       ASSERT_EQ(::pwrite(file.fd(), "new", 3, 0), 3);
@@ -112,7 +112,7 @@ TEST(ReplacementFileTest, ANameTakenKeepingTheReplacedFileCanBeGivenBack) {
 // name.
 TEST(ReplacementFileTest, AMissingTargetThatMustBeThereRaises) {
   testing::ScratchDir dir;
-  PosixFileSystem posix;
+  HostFileSystem posix;
   {
     ReplacementFile file(posix, dir / "target", ReplacementOptions{});
     EXPECT_THROW(file.TakeNameKeepingReplaced(false), RunTimeError);

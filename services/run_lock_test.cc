@@ -35,7 +35,7 @@ TEST(RunLockTest, ASecondRunOnTheSameCatalogueOrDirectoryIsHeldOff) {
     std::filesystem::path home = std::filesystem::current_path();
     ~BackHome() { std::filesystem::current_path(home); }
   } back_home;
-  PosixFileSystem posix;
+  HostFileSystem posix;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testing::ScratchDir dir;
@@ -79,7 +79,7 @@ TEST(RunLockTest, ACatalogueReplacedBeforeTheLockIsRefused) {
   } opened{::open((dir / "cat").c_str(), O_RDONLY)};
   testing::WriteFile(dir / "new", "the catalogue another run put in place");
   std::filesystem::rename(dir / "new", dir / "cat");
-  PosixFileSystem posix;
+  HostFileSystem posix;
   try {
     RunLock lock(posix, opened.fd, dir / "cat");
     ADD_FAILURE() << "the lock was taken on a file that no longer has the name";

@@ -81,7 +81,7 @@ class InProcessProgram {
   ScratchDir dir_;
   ScriptedBackend backend_;
   Console console_;
-  PosixFileSystem file_system_;
+  HostFileSystem file_system_;
   std::string report_;
 };
 
