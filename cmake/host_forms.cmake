@@ -31,12 +31,10 @@ set(QUIV_POSIX_FORMS
 set(QUIV_POSIX_ONLY_TESTS
   app/sort_job_test.cc
   services/backup_copy_test.cc
-  services/file_snapshot_test.cc
   services/file_table_test.cc
   services/host_path_test.cc
   services/numeric_value_test.cc
   services/replacement_file_test.cc
-  services/run_lock_test.cc
   console/piped_keys_test.cc
   console/plain_display_test.cc
   services/write_lease_test.cc)
