@@ -287,7 +287,19 @@ int HostFileSystem::Open(const std::string& path, const OpenOptions& options) {
   HANDLE handle =
       CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, disposition, attributes, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return FailWithLastError();
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    // A directory opened as a file is refused as a directory, as on a POSIX
+    // host, not for want of access (which would have the caller try another
+    // access).
+    const DWORD found = GetFileAttributesW(wide.c_str());
+    if (code == ERROR_ACCESS_DENIED && found != INVALID_FILE_ATTRIBUTES &&
+        (found & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      errno = EISDIR;
+      return -1;
+    }
+    return FailWithWindowsError(code);
+  }
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) {
     const DWORD code = GetLastError();

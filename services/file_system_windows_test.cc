@@ -32,7 +32,8 @@ class FileSystemWindowsTest : public ::testing::Test {
 };
 
 // A new file is made only where none stands, written at an offset and read
-// back; its identity is that of its name and no other file's.
+// back; its identity is that of its name and no other file's. A directory
+// opened as a file is refused as a directory, not for want of access.
 TEST_F(FileSystemWindowsTest, ExclusiveCreateWriteAtAnOffsetAndIdentity) {
   const OpenOptions exclusive{.access = Access::kReadWrite, .creation = Creation::kExclusive};
   const int fd = OpenIn("new.dat", exclusive);
@@ -60,6 +61,8 @@ TEST_F(FileSystemWindowsTest, ExclusiveCreateWriteAtAnOffsetAndIdentity) {
   EXPECT_EQ(errno, ENOENT);
   EXPECT_EQ(OpenIn("new.dat", {.must_be_directory = true}), -1);
   EXPECT_EQ(errno, ENOTDIR);
+  EXPECT_EQ(OpenIn(".", {.access = Access::kReadWrite}), -1);
+  EXPECT_EQ(errno, EISDIR);
 }
 
 // The run lock of a file or a directory is held by one descriptor and
