@@ -25,18 +25,23 @@ set(QUIV_POSIX_FORMS
   app/standard_descriptors.cc
   app/command_arguments.cc)
 
-# Tests of units built for both hosts that reach the POSIX host themselves
-# (pipes, scratch directories, the C library's locales, the file system,
-# which on Windows is a stub for now: see docs/windows.md).
+# Tests of units built for both hosts that reach the POSIX host themselves:
+# the cases of a unit that need what only a POSIX host has (symbolic links,
+# FIFOs, permission bits, the swap of two names) in a *_posix_test.cc of
+# their own beside its test that runs on both, and these whole tests.
 set(QUIV_POSIX_ONLY_TESTS
-  app/sort_job_test.cc
-  services/backup_copy_test.cc
-  services/file_table_test.cc
+  app/sort_job_posix_test.cc
+  services/backup_copy_posix_test.cc
+  services/file_table_posix_test.cc
+  services/replacement_file_posix_test.cc
+  # Symbolic links, and names that the POSIX host tells apart by case.
   services/host_path_test.cc
+  # The C library's locales.
   services/numeric_value_test.cc
-  services/replacement_file_test.cc
+  # Pipes and POSIX descriptors.
   console/piped_keys_test.cc
   console/plain_display_test.cc
+  # Leases, which only the POSIX form has, and a poll of their notice.
   services/write_lease_test.cc)
 
 # quiv_keep_host_forms(SOURCES TESTS): keeps in the lists named SOURCES and
