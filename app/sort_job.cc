@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -24,6 +23,7 @@
 #include "services/code_page.h"
 #include "services/conversions.h"
 #include "services/directory_listings.h"
+#include "services/error_text.h"
 #include "services/file_snapshot.h"
 #include "services/host_path.h"
 #include "services/loaded_records.h"
@@ -237,8 +237,8 @@ std::string LeftoverLine(const Leftover& leftover) {
   const char* holds = leftover.holds == Leftover::Holds::kEarlierBackup
                           ? "the earlier volmark.bak"
                           : "the catalogue as it was before the sort, as volmark.bak does";
-  return leftover.path + ": left behind, as it could not be removed (" +
-         std::strerror(leftover.error) + "); it holds " + holds +
+  return leftover.path + ": left behind, as it could not be removed (" + ErrorText(leftover.error) +
+         "); it holds " + holds +
          (leftover.next_run_removes ? ", and the next sort here removes it"
                                     : "; it may be removed by hand");
 }

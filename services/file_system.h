@@ -8,7 +8,9 @@
 //
 // Every call returns -1 (or a negative count, or nothing) and sets errno on
 // failure, and never throws: errno is the C runtime's value on every host,
-// so that a cause prints the same text for the same failure. Descriptors
+// so that a cause prints the same text for the same failure, or one of the
+// program's own errors (services/error_text.h) where the runtime has none
+// that tells what happened. Descriptors
 // are the C runtime's ints; each one is closed on exec.
 #ifndef QUIVSORT_SERVICES_FILE_SYSTEM_H_
 #define QUIVSORT_SERVICES_FILE_SYSTEM_H_

@@ -4,8 +4,8 @@
 // runtime descriptor over the file's handle. Every file is opened sharing
 // reading, writing and deletion with other openers, so that a new file can
 // be put in place of one the program holds open, as on Linux; a file that
-// another program holds open without sharing is refused with EBUSY, a
-// read-only one with EACCES.
+// another program holds open without sharing is refused with the program's
+// own error kHeldByAnotherProgram, a read-only one with EACCES.
 //
 // What Windows has not: a swap of two names (Exchange fails with EINVAL, as
 // on a file system without it, and the caller renames instead), leases
@@ -36,6 +36,7 @@
 #include <mutex>
 #include <string>
 
+#include "services/error_text.h"
 #include "services/file_system.h"
 #include "services/system_errors_windows.h"
 #include "services/wide_text_windows.h"
@@ -58,7 +59,9 @@ constexpr Permissions kReadOnly = kOwnerRead | kGroupRead | kOthersRead;
 constexpr Permissions kDirectoryPermissions = kAccessPermissions;
 
 int FailWithWindowsError(DWORD code) {
-  errno = ErrnoOfWindowsError(code);
+  // A file that another program holds without sharing it: said so in
+  // words of the program's own, which no errno value has.
+  errno = code == ERROR_SHARING_VIOLATION ? kHeldByAnotherProgram : ErrnoOfWindowsError(code);
   return -1;
 }
 
@@ -433,7 +436,9 @@ int HostFileSystem::Rename(const std::string& from, const std::string& to) {
   // takes its name, and the one aside goes when its last opener closes it.
   const std::wstring aside = wide_to + L".~" + std::to_wstring(GetCurrentProcessId());
   if (!MoveFileExW(wide_to.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    return FailWithWindowsError(code);
+    // Held by another program that shares it with nobody: said so.
+    const DWORD aside_failure = GetLastError();
+    return FailWithWindowsError(aside_failure == ERROR_SHARING_VIOLATION ? aside_failure : code);
   }
   if (!MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_WRITE_THROUGH)) {
     const DWORD failure = GetLastError();

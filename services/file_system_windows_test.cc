@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "services/error_text.h"
 #include "services/file_system.h"
 #include "tests/test_files.h"
 
@@ -141,7 +142,9 @@ TEST_F(FileSystemWindowsTest, AFileHeldWithoutSharingOrReadOnlyIsRefused) {
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
   EXPECT_EQ(OpenIn("held.dat", {.access = Access::kReadWrite}), -1);
-  EXPECT_EQ(errno, EBUSY);
+  EXPECT_EQ(errno, kHeldByAnotherProgram);
+  EXPECT_EQ(files_.Rename(dir_ / "read-only.dat", dir_ / "held.dat"), -1);
+  EXPECT_EQ(errno, kHeldByAnotherProgram);
   CloseHandle(other);
 
   ASSERT_TRUE(SetFileAttributesW(read_only_name.c_str(), FILE_ATTRIBUTE_READONLY));

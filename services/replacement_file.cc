@@ -1,10 +1,10 @@
 #include "services/replacement_file.h"
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <vector>
 
+#include "services/error_text.h"
 #include "services/host_path.h"
 #include "services/run_time_error.h"
 
@@ -75,7 +75,7 @@ ReplacementFile::ReplacementFile(FileSystem& file_system, const std::string& tar
       if (errno == EEXIST) continue;
       const int saved = errno;
       path_.clear();
-      Fail(name_, std::string("cannot create a new file beside it: ") + std::strerror(saved));
+      Fail(name_, std::string("cannot create a new file beside it: ") + ErrorText(saved));
     }
     fd_ = fd;
     created_ = true;
@@ -158,7 +158,7 @@ bool ReplacementFile::TakeName() noexcept {
 
 void ReplacementFile::FlushDirectory() {
   if (const int error = FlushDirectoryOf(file_system_, directory_)) {
-    Fail(name_, std::string("cannot flush its directory to disk: ") + std::strerror(error));
+    Fail(name_, std::string("cannot flush its directory to disk: ") + ErrorText(error));
   }
 }
 
@@ -183,7 +183,7 @@ void ReplacementFile::TakeNameKeepingReplaced(bool target_may_be_missing) {
   const bool cannot_swap = error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
   if (!cannot_swap && !(error == ENOENT && target_may_be_missing)) {
     if (error == ENOENT) Fail(name_, "it is no longer there");
-    Fail(name_, std::string("cannot put the new file in its place: ") + std::strerror(error));
+    Fail(name_, std::string("cannot put the new file in its place: ") + ErrorText(error));
   }
   // Nothing to keep: nothing stood there, or the file system cannot swap.
   const int renamed = cannot_swap ? file_system_.Rename(path_, target_)
