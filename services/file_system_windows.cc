@@ -31,10 +31,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "services/error_text.h"
 #include "services/file_system.h"
@@ -259,6 +261,56 @@ void KeepSpellingOnDisk(std::wstring& path) {
   }
 }
 
+// The file system's own name of `path` (a path as WindowsPath gives it):
+// its full name after `\??\`. False when it has none.
+bool NativePath(const std::wstring& path, std::wstring& native) {
+  if (path.rfind(L"\\\\?\\", 0) == 0) {
+    native = L"\\??\\" + path.substr(4);
+    return true;
+  }
+  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return false;
+  std::wstring full(needed, L'\0');
+  const DWORD got = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+  if (got == 0 || got >= needed) return false;
+  full.resize(got);
+  native = full.rfind(L"\\\\", 0) == 0 ? L"\\??\\UNC\\" + full.substr(2) : L"\\??\\" + full;
+  return true;
+}
+
+// The class of SetFileInformationByHandle that renames with flags
+// (FileRenameInfoEx, which MinGW-w64's headers give only for a later
+// Windows version than the one built for; the call fails where it is not
+// known).
+constexpr auto kRenameWithFlags = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+// Gives the file at `from` the name `to` in one step, replacing the file
+// there even while it is open (its openers keep it, nameless, until they
+// close it), where the file system can: the rename of POSIX semantics of
+// Windows 10 and later. The file is flushed after. False where the rename
+// is refused, with nothing changed.
+bool RenameOverOpenFile(const std::wstring& from, const std::wstring& to) {
+  std::wstring native;
+  if (!NativePath(to, native)) return false;
+  const std::size_t name_bytes = native.size() * sizeof(wchar_t);
+  // The name goes inside the structure, after its fixed part.
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(name_bytes);
+  std::memcpy(rename->FileName, native.data(), name_bytes);
+  HANDLE file = CreateFileW(from.c_str(), DELETE | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool renamed = SetFileInformationByHandle(file, kRenameWithFlags, rename,
+                                                  static_cast<DWORD>(buffer.size())) != 0;
+  if (renamed) FlushFileBuffers(file);
+  CloseHandle(file);
+  return renamed;
+}
+
 }  // namespace
 
 int HostFileSystem::Open(const std::string& path, const OpenOptions& options) {
@@ -431,9 +483,12 @@ int HostFileSystem::Rename(const std::string& from, const std::string& to) {
   const DWORD code = GetLastError();
   if (code != ERROR_ACCESS_DENIED) return FailWithWindowsError(code);
   // The file at `to` is open (this program holds the catalogue it
-  // replaces), and Windows replaces no open file by name. An open file
-  // shared for deletion can still be renamed: it steps aside, the new one
-  // takes its name, and the one aside goes when its last opener closes it.
+  // replaces), and a plain rename replaces no open file. The rename of
+  // POSIX semantics does, where the file system has it.
+  if (RenameOverOpenFile(wide_from, wide_to)) return 0;
+  // Otherwise an open file shared for deletion can still be renamed: it
+  // steps aside, the new one takes its name, and the one aside goes when
+  // its last opener closes it.
   const std::wstring aside = wide_to + L".~" + std::to_wstring(GetCurrentProcessId());
   if (!MoveFileExW(wide_to.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
     // Held by another program that shares it with nobody: said so.
