@@ -79,6 +79,8 @@ void PutInPlace::DropSetAside(ReplacementFile& file, Leftover::Holds holds,
   leftover.path = file.path();
   leftover.holds = holds;
   FileInfo info;
+  // Where the host tells no owners, both are unknown: the file counts as
+  // this user's.
   leftover.next_run_removes = file_system_.ExamineEntry(leftover.path, &info) == 0 &&
                               info.kind == FileKind::kRegular &&
                               info.owner == file_system_.CurrentUser();
