@@ -4,14 +4,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tests/in_process_program.h"
 #include "tests/support/faulty_file_system.h"
-#include "tests/support/forwarding_file_system.h"
 
 namespace quiv::testing {
 namespace {
