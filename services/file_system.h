@@ -10,8 +10,8 @@
 // failure, and never throws: errno is the C runtime's value on every host,
 // so that a cause prints the same text for the same failure, or one of the
 // program's own errors (services/error_text.h) where the runtime has none
-// that tells what happened. Descriptors
-// are the C runtime's ints; each one is closed on exec.
+// that tells what happened. Descriptors are the C runtime's ints; none is
+// inherited by a program started from this one.
 #ifndef QUIVSORT_SERVICES_FILE_SYSTEM_H_
 #define QUIVSORT_SERVICES_FILE_SYSTEM_H_
 
