@@ -19,28 +19,26 @@ set(QUIV_POSIX_FORMS
   console/write_fully.cc
   # The ending signals.
   services/ending_signals.cc
-  # The file system.
+  # The file system, and how its paths are spelt.
   services/file_system.cc
+  services/path_separators.cc
   # main()'s standard descriptors and arguments.
   app/standard_descriptors.cc
   app/command_arguments.cc)
 
-# Tests of units built for both hosts that reach the POSIX host themselves:
-# the cases of a unit that need what only a POSIX host has (symbolic links,
-# FIFOs, permission bits, the swap of two names) in a *_posix_test.cc of
-# their own beside its test that runs on both, and these whole tests.
+# Tests of units built for both hosts that reach the POSIX host themselves
+# (POSIX calls, devices and directories of their own, symbolic links, FIFOs,
+# permission bits, the swap of two names, a file system that tells case
+# apart); the cases of a unit that need POSIX are its *_posix_test.cc
+# beside its host-neutral test.
 set(QUIV_POSIX_ONLY_TESTS
   app/sort_job_posix_test.cc
   services/backup_copy_posix_test.cc
   services/file_table_posix_test.cc
+  services/host_path_posix_test.cc
   services/replacement_file_posix_test.cc
-  # Symbolic links, and names that the POSIX host tells apart by case.
-  services/host_path_test.cc
-  # The C library's locales.
-  services/numeric_value_test.cc
-  # Pipes and POSIX descriptors.
-  console/piped_keys_test.cc
-  console/plain_display_test.cc
+  console/piped_keys_posix_test.cc
+  console/plain_display_posix_test.cc
   # Leases, which only the POSIX form has, and a poll of their notice.
   services/write_lease_test.cc)
 

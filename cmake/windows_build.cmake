@@ -46,10 +46,11 @@ if(BUILD_TESTING)
   endforeach()
   include(GoogleTest)
 
-  # The test doubles that need no POSIX file system.
+  # The test doubles that need no POSIX file system, and the Windows forms of
+  # the test helpers.
   add_library(quiv_test_support STATIC EXCLUDE_FROM_ALL
               tests/support/counted_sort.cc tests/support/faulty_file_system.cc
-              tests/support/scripted_backend.cc)
+              tests/support/scripted_backend.cc tests/support/test_pipe_windows.cc)
   target_link_libraries(quiv_test_support PUBLIC quivcore)
 
   # The console forms' own tests (console_*_windows_test.cc) need a console:
@@ -76,4 +77,34 @@ if(BUILD_TESTING)
   set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine
                        ENVIRONMENT "${QUIV_WINE_ENVIRONMENT}")
   gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 120 PROPERTIES FIXTURES_REQUIRED wine)
+
+  # The Windows program under wine on a terminal in tmux, beside the Linux
+  # program: tests of the Linux build (tests/wine_terminal_test.cc, built
+  # there as wine_terminal_tests when tmux is found) that run on this host,
+  # one case each, given this build's quivsort.exe. Skipped, saying why,
+  # without tmux or without that Linux build.
+  set(QUIV_LINUX_BUILD ${CMAKE_SOURCE_DIR}/build CACHE PATH
+      "The Linux build whose program the Windows program is compared with on a terminal")
+  set(QUIV_WINE_TERMINAL_CASES SortRunDrawsTheSameFinalScreen
+      ListingQuestionTakesTheKeyboardLinesKeys EscRightAfterTheAnswerEndsTheListing
+      CtrlCBreaksOffTheQuestion
+      CtrlCWithPipedKeysEndsTheRunWith130)
+  # The exit code by which ctest tells a skipped test.
+  set(QUIV_SKIPPED 77)
+  foreach(case IN LISTS QUIV_WINE_TERMINAL_CASES)
+    add_test(NAME wine_terminal.${case}
+             COMMAND sh -c [=[
+if ! command -v tmux >/dev/null; then
+  echo "tmux not found: the Windows program is not tested on a terminal"; exit "$3"
+fi
+if [ ! -x "$1" ]; then
+  echo "$1 is missing: the Windows program is tested on a terminal beside the Linux program," \
+       "built first (cmake --workflow --preset default)"; exit "$3"
+fi
+exec "$1" --gtest_filter="WineTerminalTest.$2"]=]
+                     sh ${QUIV_LINUX_BUILD}/wine_terminal_tests ${case} ${QUIV_SKIPPED})
+    set_tests_properties(wine_terminal.${case} PROPERTIES
+                         FIXTURES_REQUIRED wine SKIP_RETURN_CODE ${QUIV_SKIPPED}
+                         ENVIRONMENT "QUIV_WINDOWS_PROGRAM=$<TARGET_FILE:quivsort>")
+  endforeach()
 endif()

@@ -77,6 +77,8 @@ void ConsoleDisplay::Draw(const Screen& screen) {
     NoteWriteError(ErrnoOfWindowsError(::GetLastError()));
     return;
   }
+  // Where an ending event puts the cursor: below what the window now shows.
+  HoldLastShownRow(std::min(LastShownRow(screen), rows));
   // Column 81 (a full row) has its cursor on the row's last cell.
   const int row = std::min(screen.row(), rows);
   const int column = std::min({screen.column(), Screen::kColumns, columns});
@@ -105,6 +107,8 @@ void ConsoleDisplay::Finish(const Screen& screen) {
   const int last = std::min(LastShownRow(screen), Shown(window.Top, window.Bottom, Screen::kRows));
   ::SetConsoleCursorPosition(
       output, COORD{window.Left, static_cast<SHORT>(window.Top + std::max(last, 1) - 1)});
+  // The cursor stands on the fresh line (or will, after the line end).
+  HoldLastShownRow(kNoShownRow);
   if (last == 0) return;
   DWORD written = 0;
   if (!::WriteConsoleW(output, L"\r\n", 2, &written, nullptr))

@@ -38,25 +38,37 @@ static_assert(console_keys::kVirtualF1 == VK_F1 && console_keys::kVirtualF12 == 
 
 // How many events one read takes at most.
 constexpr DWORD kEventsPerRead = 64;
-// The scan code of the Break key, for the key event made of Ctrl-Break.
+// The scan codes of the Break key and of the C key, for the key events made
+// of Ctrl-Break and of a Ctrl-C that came as a control event.
 constexpr WORD kBreakScanCode = 70;
+constexpr WORD kLetterCScanCode = 46;
+// The character that Ctrl-C types.
+constexpr WCHAR kCtrlCCharacter = 3;
 
-// The console input that Ctrl-Break is put into as a key; null while no
-// console keys live.
+// The console input that Ctrl-C and Ctrl-Break are put into as keys; null
+// while no console keys live.
 std::atomic<HANDLE> break_input{nullptr};
 
-// Ctrl-Break as a key: written into the console's input as the key event the
-// key decoding makes Ctrl-Break of, which also wakes a wait.
+// Ctrl-Break, and Ctrl-C when it comes as a control event all the same (sent
+// by another program, or by a console on a terminal that turns the key into
+// an interrupt), as keys: written into the console's input as the key events
+// the key decoding makes Ctrl-Break and Ctrl-C of, which also wakes a wait.
 BOOL WINAPI OnBreak(DWORD event) {
   const HANDLE input = break_input.load();
-  if (event != CTRL_BREAK_EVENT || input == nullptr) return FALSE;
+  if ((event != CTRL_BREAK_EVENT && event != CTRL_C_EVENT) || input == nullptr) return FALSE;
   INPUT_RECORD record{};
   record.EventType = KEY_EVENT;
   record.Event.KeyEvent.bKeyDown = TRUE;
   record.Event.KeyEvent.wRepeatCount = 1;
-  record.Event.KeyEvent.wVirtualKeyCode = VK_CANCEL;
-  record.Event.KeyEvent.wVirtualScanCode = kBreakScanCode;
   record.Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
+  if (event == CTRL_BREAK_EVENT) {
+    record.Event.KeyEvent.wVirtualKeyCode = VK_CANCEL;
+    record.Event.KeyEvent.wVirtualScanCode = kBreakScanCode;
+  } else {
+    record.Event.KeyEvent.wVirtualKeyCode = 'C';
+    record.Event.KeyEvent.wVirtualScanCode = kLetterCScanCode;
+    record.Event.KeyEvent.uChar.UnicodeChar = kCtrlCCharacter;
+  }
   DWORD written = 0;
   return ::WriteConsoleInputW(input, &record, 1, &written) && written == 1;
 }

@@ -2,8 +2,10 @@
 // read and decoded (KeyOfEvent) into the program's keys and queued, each as
 // often as the event repeats it. Ctrl-C is a key. Ctrl-Break, which the
 // console always sends as a control event, is made the Ctrl-Break key while
-// these keys live, so that both break off the keyboard line; without a
-// console it ends the run (services/ending_signals.h). A change of the
+// these keys live, and so is Ctrl-C when it comes as a control event (from
+// another program, or from a console drawn on a terminal, whose Ctrl-C is
+// the terminal's interrupt), so that both break off the keyboard line;
+// without a console they end the run (services/ending_signals.h). A change of the
 // console's size asks for the screen to be drawn anew. The console has no
 // end of input: once it cannot be read, the waits raise a RunTimeError
 // (after the keys read before), while polls keep finding no key.

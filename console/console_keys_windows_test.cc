@@ -82,5 +82,16 @@ TEST(ConsoleKeysWindowsTest, KeyEventsAreReadAsTheProgramsKeys) {
   EXPECT_EQ(keys.PollKey(), Key());
 }
 
+// A Ctrl-C that comes as a control event while the keys live is the key,
+// which breaks off the keyboard line, not the end of the run. (Wine sends no
+// Ctrl-Break event to a whole console, so that one is not generated here.)
+TEST(ConsoleKeysWindowsTest, ControlEventOfCtrlCIsReadAsTheKey) {
+  ConsoleInput input;
+  ASSERT_NE(input.handle(), INVALID_HANDLE_VALUE) << "no console";
+  ConsoleKeys keys(input.handle());
+  ASSERT_TRUE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+  EXPECT_EQ(keys.WaitKey(), keys::kCtrlC);
+}
+
 }  // namespace
 }  // namespace quiv

@@ -2,8 +2,9 @@
 // modes, text attribute, cursor and output code page are saved when the
 // program takes the console and given back on every way out (the orderly
 // end, exit(), and a control event that ends the run, which runs the restore
-// as its ending hook). There is no job control: the suspend key is an
-// ordinary key.
+// as its ending hook, the cursor first put on the fresh line below what the
+// window shows, as the orderly end leaves it). There is no job control: the
+// suspend key is an ordinary key.
 #include "console/host_session_windows.h"
 
 #include <io.h>
@@ -36,6 +37,7 @@ struct HeldConsole {
   std::atomic<bool> output_held{false};
 
   std::atomic<bool> redraw_requested{false};
+  std::atomic<int> last_shown_row{kNoShownRow};
 };
 
 HeldConsole held;
@@ -47,9 +49,24 @@ constexpr DWORD kRawInputFlags = ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
 
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
+// Puts the cursor of `output` at the start of the line below window row
+// `row` (1 up; the console scrolling when it is the window's last), or at
+// the top left for a blank screen (row 0).
+void MoveToFreshLine(HANDLE output, int row) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(output, &info)) return;
+  const SMALL_RECT& window = info.srWindow;
+  ::SetConsoleCursorPosition(
+      output, COORD{window.Left, static_cast<SHORT>(window.Top + (row > 0 ? row : 1) - 1)});
+  DWORD written = 0;
+  if (row > 0) ::WriteConsoleW(output, L"\r\n", 2, &written, nullptr);
+}
+
 void GiveConsoleBack() {
   if (held.input_held.exchange(false)) ::SetConsoleMode(held.input, held.input_mode);
   if (held.output_held.exchange(false)) {
+    if (const int row = held.last_shown_row.exchange(kNoShownRow); row != kNoShownRow)
+      MoveToFreshLine(held.output, row);
     ::SetConsoleMode(held.output, held.output_mode);
     ::SetConsoleTextAttribute(held.output, held.attributes);
     ::SetConsoleCursorInfo(held.output, &held.cursor);
@@ -90,6 +107,8 @@ void HoldTerminalOutput(int fd) {
   held.code_page = ::GetConsoleOutputCP();
   held.output_held.store(true);
 }
+
+void HoldLastShownRow(int row) { held.last_shown_row.store(row); }
 
 void RestoreTerminal() { GiveConsoleBack(); }
 

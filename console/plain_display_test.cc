@@ -1,38 +1,32 @@
 #include "console/plain_display.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
 #include "console/screen.h"
+#include "tests/support/test_pipe.h"
 
 namespace quiv {
 namespace {
 
+// The final screen's text is written once; a write that fails is kept as
+// its error (here: the reading end of a pipe, which takes no write).
 TEST(PlainDisplayTest, FinalScreenIsWrittenOrItsFailureKept) {
   Screen screen;
   screen.PrintLine(Text("QUIV"));
 
-  int ends[2];
-  ASSERT_EQ(::pipe(ends), 0);
-  PlainDisplay shown(ends[1]);
+  testing::TestPipe pipe;
+  ASSERT_TRUE(pipe.ok());
+  PlainDisplay shown(pipe.write_end());
   shown.Finish(screen);
-  ::close(ends[1]);
-  char buffer[64];
-  const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
-  ::close(ends[0]);
-  EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), "QUIV\n");
+  pipe.CloseWriteEnd();
+  EXPECT_EQ(pipe.ReadSome(), "QUIV\n");
   EXPECT_EQ(shown.write_error(), 0);
 
-  const int full = ::open("/dev/full", O_WRONLY);
-  ASSERT_GE(full, 0);
-  PlainDisplay failing(full);
+  PlainDisplay failing(pipe.read_end());
   failing.Finish(screen);
-  ::close(full);
-  EXPECT_EQ(failing.write_error(), ENOSPC);
+  EXPECT_NE(failing.write_error(), 0);
 }
 
 }  // namespace

@@ -2,14 +2,17 @@
 // Ctrl-C and Ctrl-Break (when they are no keys, see the console's keys), the
 // console window closed, the user logging off and the system shutting down.
 // Each runs the ending hook, removes the files set for removal and ends the
-// program with the exit code of a program broken off by Ctrl-C. A fault (an
-// exception nothing handles) runs the hook and removes the files too, then
-// takes its ordinary way. Nothing is ignored: a write to a pipe whose reader
-// has gone fails with an error on Windows anyway.
+// program with the exit code a Linux shell sees from the Linux program ended
+// by the signal that stands for the event (see ending_signals_windows.h). A
+// fault (an exception nothing handles) runs the hook and removes the files
+// too, then takes its ordinary way. Nothing is ignored: a write to a pipe
+// whose reader has gone fails with an error on Windows anyway.
 //
 // The control events are handled on a thread of their own while the program
 // runs on: holding the ending signals is a lock that the handler takes too,
 // so a file and its naming for removal still come and go together.
+#include "services/ending_signals_windows.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -22,9 +25,12 @@ namespace quiv {
 
 namespace {
 
-// The exit code of a program ended by Ctrl-C or Ctrl-Break
-// (STATUS_CONTROL_C_EXIT), which Windows' shells know.
-constexpr UINT kEndedByControlEvent = 0xC000013AU;
+// A Linux shell's exit code of a program ended by a signal: this base and
+// the signal's number. The signals that stand for the control events.
+constexpr unsigned kEndedBySignalBase = 128;
+constexpr unsigned kHangUpSignal = 1;      // the terminal gone: the console closed, logoff
+constexpr unsigned kInterruptSignal = 2;   // Ctrl-C, Ctrl-Break
+constexpr unsigned kTerminateSignal = 15;  // the system shutting down
 
 struct EndingState {
   std::atomic<bool> installed{false};
@@ -61,7 +67,7 @@ BOOL WINAPI OnControlEvent(DWORD event) {
       // past the removals.
       state.held.lock();
       EndRun();
-      ::ExitProcess(kEndedByControlEvent);
+      ::ExitProcess(ExitCodeOfControlEvent(event));
     }
     default:
       return FALSE;
@@ -77,6 +83,21 @@ LONG WINAPI OnFault(EXCEPTION_POINTERS*) {
 }
 
 }  // namespace
+
+unsigned ExitCodeOfControlEvent(unsigned long event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      return kEndedBySignalBase + kInterruptSignal;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+      return kEndedBySignalBase + kHangUpSignal;
+    case CTRL_SHUTDOWN_EVENT:
+      return kEndedBySignalBase + kTerminateSignal;
+    default:
+      return 0;
+  }
+}
 
 void SetEndingHook(EndingHook hook) { state.hook.store(hook); }
 

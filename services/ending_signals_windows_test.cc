@@ -1,3 +1,5 @@
+#include "services/ending_signals_windows.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -29,6 +31,19 @@ TEST(EndingSignalsWindowsTest, HoldingNestsOnTheProgramsThread) {
     EXPECT_TRUE(SetFileToRemoveOnSignal(RemovalSlot::kBackup, "volmark.bak"));
   }
   ClearFileToRemoveOnSignal(RemovalSlot::kBackup);
+}
+
+// Each control event ends the run with the code a Linux shell sees from the
+// Linux program ended by the signal that stands for it.
+TEST(EndingSignalsWindowsTest, EachControlEventEndsWithItsSignalsExitCode) {
+  const struct {
+    DWORD event;
+    unsigned code;
+  } cases[] = {
+      {CTRL_C_EVENT, 130},      {CTRL_BREAK_EVENT, 130},    {CTRL_CLOSE_EVENT, 129},
+      {CTRL_LOGOFF_EVENT, 129}, {CTRL_SHUTDOWN_EVENT, 143}, {3, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExitCodeOfControlEvent(c.event), c.code) << c.event;
 }
 
 }  // namespace

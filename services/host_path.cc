@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "services/code_page.h"
+#include "services/path_separators.h"
 #include "services/run_time_error.h"
 
 namespace quiv {
@@ -40,8 +41,9 @@ struct Lookup {
 };
 
 // The entry of directory `directory` ("" is the current directory,
-// otherwise it ends in "/") that `component` names: the exact name, else
-// the one that matches it ignoring case. Raises nothing.
+// otherwise it ends in a separator or is a root) that `component` names:
+// the exact name, else the one that matches it ignoring case. Raises
+// nothing.
 Lookup LookUpComponent(FileSystem& file_system, DirectoryListings* listings,
                        const std::string& directory, const std::string& component) {
   Lookup lookup;
@@ -100,19 +102,18 @@ Lookup LookUpComponent(FileSystem& file_system, DirectoryListings* listings,
 // there was none). Raises nothing.
 std::string ResolveComponents(FileSystem& file_system, DirectoryListings* listings,
                               const std::string& path, bool& missing, Lookup& trouble) {
+  // The components, and the separator after each but the last, as typed.
   std::vector<std::string> components;
-  std::string result;
-  std::size_t start = 0;
-  if (path[0] == '/') {
-    result.push_back('/');
-    start = 1;
-  }
+  std::string separators;
+  std::size_t start = PathRootLength(path);
+  std::string result = path.substr(0, start);
   for (;;) {
-    std::size_t slash = path.find('/', start);
+    const std::size_t separator = path.find_first_of(PathSeparators(), start);
     components.push_back(
-        path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-    if (slash == std::string::npos) break;
-    start = slash + 1;
+        path.substr(start, separator == std::string::npos ? std::string::npos : separator - start));
+    if (separator == std::string::npos) break;
+    separators.push_back(path[separator]);
+    start = separator + 1;
   }
 
   // Once a directory is missing nothing below it can exist: the rest of the
@@ -131,7 +132,7 @@ std::string ResolveComponents(FileSystem& file_system, DirectoryListings* listin
     } else {
       result += components[i];
     }
-    if (i + 1 < components.size()) result += '/';
+    if (i + 1 < components.size()) result += separators[i];
   }
   return result;
 }
@@ -213,15 +214,20 @@ std::string FollowLinks(FileSystem& file_system, std::string path) {
 }
 
 std::string BaseNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t root = PathRootLength(path);
+  const std::size_t separator = path.find_last_of(PathSeparators());
+  return path.substr(separator == std::string::npos || separator < root ? root : separator + 1);
 }
 
 std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+  const std::size_t root = PathRootLength(path);
+  const std::size_t separator = path.find_last_of(PathSeparators());
+  if (separator != std::string::npos && separator >= root) return path.substr(0, separator);
+  if (root == 0) return ".";
+  // A drive's current directory ("C:") is named "C:.", so that a name
+  // joined to it with a separator stays in that directory.
+  const std::string root_part = path.substr(0, root);
+  return IsPathSeparator(root_part.back()) ? root_part : root_part + ".";
 }
 
 }  // namespace quiv

@@ -18,9 +18,9 @@
 namespace quiv {
 
 // The host path for `name`, resolved component by component through
-// `file_system` ("/" separates components; a leading "/" makes the path
-// absolute). A directory whose entries must be matched ignoring case is
-// listed through `listings` when given, so that later steps can use the
+// `file_system` (the host's separators part components, each kept as
+// typed, and a root begins an absolute path: see path_separators.h). A directory whose entries must
+// be matched ignoring case is listed through `listings` when given, so that later steps can use the
 // same listing. Raises a RunTimeError for a name that can never name a file
 // (empty, holding a wildcard "*" or "?", or a 00h byte; before any file
 // system call), when two or more entries of a directory match a
@@ -55,12 +55,13 @@ bool HostFileExists(FileSystem& file_system, const std::string& path, const std:
 // link cannot be examined or read, or when too many lead on.
 std::string FollowLinks(FileSystem& file_system, std::string path);
 
-// The last component of `path`: what follows its last "/", all of it when
-// there is none.
+// The last component of `path`: what follows its last separator, else what
+// follows its root (see path_separators.h), all of it when it has neither.
 std::string BaseNameOf(const std::string& path);
 
-// The directory part of `path`: what precedes its last "/", "/" when that
-// is its first byte, "." when there is no "/".
+// The directory part of `path`: what precedes its last separator; else its
+// root ("/", on Windows "C:\" or, for a drive's current directory, "C:.");
+// "." when it has neither.
 std::string DirectoryOf(const std::string& path);
 
 }  // namespace quiv

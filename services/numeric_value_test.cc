@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -240,12 +239,9 @@ TEST(NumericValueTest, TypeMarks) {
                 " \r&H10", "1E400#"});
 }
 
-// The C library's reading of a plain decimal text, in the "C" locale
-// whatever locale the process has.
-double LibraryReading(const std::string& text) {
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-  return strtod_l(text.c_str(), nullptr, c_locale);
-}
+// The C library's reading of a plain decimal text, correctly rounded, in
+// the "C" locale: every C++ program starts in it, and no test leaves it.
+double LibraryReading(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
 // Numbers written with at most 18 significant digits read as the double
 // nearest to the decimal number they write, whatever the exponent; blanks
