@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 #include "app/load_and_sort.h"
 #include "catalog/record_fields.h"
 #include "catalog/run_files.h"
+#include "console/overprinted_row.h"
 #include "console/screen_layout.h"
 #include "index/index_table.h"
 #include "services/conversions.h"
@@ -69,6 +71,13 @@ float BandCodeValue(std::span<const std::uint8_t, IndexTable::kKeyLength> key,
   return ToSingle(NumericValue(code, place), place);
 }
 
+// Whether the band codes whose index keys are `a` and `b` are the same
+// bytes, and so the same value.
+bool SameBandCode(std::span<const std::uint8_t, IndexTable::kKeyLength> a,
+                  std::span<const std::uint8_t, IndexTable::kKeyLength> b) {
+  return std::memcmp(a.data(), b.data(), static_cast<std::size_t>(kBandCodeField.width)) == 0;
+}
+
 // Whether a band code of `code_value` lies in `band`.
 bool IsInBand(float code_value, const Band& band) {
   return code_value > band.above && code_value < band.below;
@@ -109,29 +118,39 @@ Ending RunListing(Console& console, FileTable& files, const AcceptedCatalogue& c
   // record is read only to be listed, as a view of the loaded bytes, copied
   // only into the listing and onto the screen. The lines gather in the file
   // table and go out in a few large writes; the finish step writes out the
-  // rest, also after Esc.
+  // rest, also after Esc. A record on the screen's row that a later one
+  // covers is not drawn where nobody could see it (OverprintedRow).
   std::vector<float> code_values(static_cast<std::size_t>(count) + 1);
+  OverprintedRow listed_row(console, kListedRecordRow);
   for (int group = 0; group < 3; ++group) {
     for (int position = 1; position <= count; ++position) {
-      if (console.ReadKey() == keys::kEsc) return Ending::kFinished;
+      if (console.ReadKey() == keys::kEsc) {
+        listed_row.Settle();
+        return Ending::kFinished;
+      }
       const auto entry = static_cast<std::size_t>(position);
       float& code_value = code_values[entry];
       if (group == 0) {
-        code_value = BandCodeValue(std::as_const(table).Key(entry), table.RecordNumber(entry));
+        // The table is in the order of the codes: most equal the one before,
+        // whose value was read without a fault.
+        const auto key = std::as_const(table).Key(entry);
+        code_value = entry > 1 && SameBandCode(key, std::as_const(table).Key(entry - 1))
+                         ? code_values[entry - 1]
+                         : BandCodeValue(key, table.RecordNumber(entry));
       }
       if (IsInBand(code_value, kBands[group])) {
         const std::int16_t record = table.RecordNumber(entry);
         const std::string_view record_text =
             record != 0 ? records.Read(record) : std::string_view();
         files.WriteLine(kListingFile, record_text);
-        console.MoveCursor(kListedRecordRow, 1);
-        console.Print(record_text);
+        listed_row.Print(record_text);
       }
     }
     // The table holds at most 4500 entries: their count is exact as a single.
     if (group == 0 && !(static_cast<float>(count) > kBands[1].above)) break;
     if (group == 1 && !(static_cast<float>(count) > kBands[2].above)) break;
   }
+  listed_row.Settle();
   return Ending::kFinished;
 }
 

@@ -216,19 +216,29 @@ Rewritten RewriteSorted(Console& console, const IndexTable& table, int count,
   return rewritten;
 }
 
-// The new catalogue's image: the sorted table's records from record 2 (see
-// RewriteSorted), then the control header rebuilt with the carried value of
-// `header_text`.
-CatalogueImage SortedImage(Console& console, const IndexTable& table, int count,
-                           LoadedRecords& records, const Text& header_text) {
-  CatalogueImage image(static_cast<std::size_t>(count + 1) * kSlotLength);
+// The part of the new catalogue's image held in memory while it is built;
+// the rest is in the new file already. A window instead of the whole image
+// spares the fresh pages of a second copy of the catalogue.
+constexpr std::size_t kImageWindow = std::size_t{1} << 16;
+
+// Writes the new catalogue's image to `new_catalogue` as it is built: the
+// sorted table's records from record 2 (see RewriteSorted), then the
+// control header rebuilt with the carried value of `header_text`. Raises
+// for a write that fails.
+void WriteSortedImage(Console& console, FileSystem& file_system,
+                      const ReplacementFile& new_catalogue, const IndexTable& table, int count,
+                      LoadedRecords& records, const Text& header_text) {
+  CatalogueImage image(kImageWindow, [&](std::string_view bytes, std::size_t offset) {
+    WriteWholeAt(file_system, new_catalogue.fd(), bytes, static_cast<FileOffset>(offset),
+                 new_catalogue.name());
+  });
   image.Put(1, PlaceholderHeader());
   const Rewritten rewritten = RewriteSorted(console, table, count, records, image);
   const float carried_value =
       ToSingle(ReadCarriedValue(header_text), PlaceOf(kCarriedValueField, kHeaderRecord));
   image.Put(1, BuildControlHeader(static_cast<float>(rewritten.written), 0, rewritten.amount_sum,
                                   carried_value, " "));
-  return image;
+  image.Finish();
 }
 
 // The line on standard error for a file set aside that could not be
@@ -318,9 +328,8 @@ Ending RunSort(Console& console, FileTable& files, const AcceptedCatalogue& chec
   // rewrite.
   backup->CheckReplaceable();
 
-  const CatalogueImage image =
-      SortedImage(console, table, count, loaded.records, catalogue.header_text);
-  WriteWholeAt(file_system, new_catalogue.fd(), image.bytes(), 0, new_catalogue.name());
+  WriteSortedImage(console, file_system, new_catalogue, table, count, loaded.records,
+                   catalogue.header_text);
 
   PutBothInPlace(put_in_place, new_catalogue, notes);
   if (left_out.hold_text) notes.lines.push_back(LeftOutNotice(catalogue.given_name, left_out));

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "services/run_time_error.h"
 
@@ -36,6 +38,61 @@ TEST(CatalogueImageTest, ATextLongerThanASlotHoldsIsRefusedAndChangesNothing) {
   const std::string before(image.bytes());
   EXPECT_THROW(image.Put(2, std::string(79, 'X')), RunTimeError);
   EXPECT_EQ(image.bytes(), before);
+}
+
+// An image sent out through windows of several sizes leaves in its sink
+// the bytes of the whole image: records in order with slots skipped (a gap
+// longer than a window too), shorter and longer texts, and the header put
+// again at the end over its placeholder. Bytes the sink never got show as
+// 'X'.
+TEST(CatalogueImageTest, AnImageSentThroughAWindowLeavesTheWholeImage) {
+  struct Put {
+    std::int32_t record;
+    std::string text;
+  };
+  std::vector<Put> puts = {{1, std::string(78, 'P')}};
+  for (std::int32_t record = 2; record <= 40; ++record) {
+    if (record % 7 == 0) continue;
+    puts.push_back({record, std::string(static_cast<std::size_t>(record * 5 % 79), 'a')});
+  }
+  puts.push_back({60, "AFTER A LONG GAP"});
+  puts.push_back({61, ""});
+  puts.push_back({1, "HEADER"});
+
+  CatalogueImage whole(0);
+  for (const Put& put : puts) whole.Put(put.record, put.text);
+
+  for (const std::size_t window : {0u, 80u, 100u, 161u, 1000u, 1u << 16}) {
+    std::string file;
+    CatalogueImage sent(window, [&file](std::string_view bytes, std::size_t offset) {
+      if (file.size() < offset + bytes.size()) file.resize(offset + bytes.size(), 'X');
+      file.replace(offset, bytes.size(), bytes);
+    });
+    for (const Put& put : puts) sent.Put(put.record, put.text);
+    sent.Finish();
+    EXPECT_EQ(file, whole.bytes()) << "window " << window;
+  }
+}
+
+// A sink that fails is not called again; the puts go on, a fault of a put
+// is raised first, and Finish raises the sink's failure.
+TEST(CatalogueImageTest, ASinkFailureIsRaisedByFinishAfterTheFaultsOfPuts) {
+  int calls = 0;
+  CatalogueImage image(100, [&calls](std::string_view, std::size_t) {
+    ++calls;
+    Fail("the sink is full");
+  });
+  for (std::int32_t record = 1; record <= 5; ++record) image.Put(record, "TEXT");
+  EXPECT_EQ(calls, 1);
+  EXPECT_THROW(image.Put(6, std::string(79, 'X')), RunTimeError);
+  image.Put(1, "HEADER");
+  try {
+    image.Finish();
+    ADD_FAILURE() << "Finish did not raise";
+  } catch (const RunTimeError& error) {
+    EXPECT_STREQ(error.what(), "the sink is full");
+  }
+  EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

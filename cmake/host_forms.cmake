@@ -22,6 +22,8 @@ set(QUIV_POSIX_FORMS
   # The file system, and how its paths are spelt.
   services/file_system.cc
   services/path_separators.cc
+  # Memory about to be filled.
+  services/fresh_pages.cc
   # main()'s standard descriptors and arguments.
   app/standard_descriptors.cc
   app/command_arguments.cc)

@@ -55,6 +55,10 @@ class Console {
   // Draws every pending change now.
   void Flush();
 
+  // Whether the display may draw a change before the next flush (see
+  // Display::ShowsChangesBeforeFlush).
+  bool ShowsChangesBeforeFlush() const { return display_.ShowsChangesBeforeFlush(); }
+
   // The orderly end of the program: the display shows the final screen.
   void Finish();
 

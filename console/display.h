@@ -23,6 +23,12 @@ class Display {
   // Draws every pending change now.
   virtual void Flush(const Screen& screen) = 0;
 
+  // Whether a change may be drawn before the next Flush or Finish. A
+  // display that draws only the screens it is flushed or finished with
+  // answers false: a change made later, but before the flush, looks the
+  // same on it.
+  virtual bool ShowsChangesBeforeFlush() const { return true; }
+
   // Sounds the bell `count` times.
   virtual void Bell(int count) { (void)count; }
 

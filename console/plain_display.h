@@ -15,6 +15,7 @@ class PlainDisplay : public Display {
   // Draws nothing; remembers `screen` (which must outlive the display) as
   // the one last shown.
   void Flush(const Screen& screen) override { flushed_ = &screen; }
+  bool ShowsChangesBeforeFlush() const override { return false; }
   // Writes the final screen text (see ScreenAsText); a failure is kept as
   // write_error().
   void Finish(const Screen& screen) override;

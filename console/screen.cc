@@ -55,6 +55,19 @@ bool AnyLowByte(const char* bytes) {
   const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, highest_low), block);
   return _mm_movemask_epi8(low) != 0;
 }
+// Whether any of the `count` (at least kBlockBytes) bytes at `bytes` lies
+// below kControlCodeRange: the smallest byte of each place in the blocks,
+// the last block overlapping the one before, looked at once.
+bool AnyLowByteIn(const char* bytes, std::size_t count) {
+  __m128i smallest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + count - kBlockBytes));
+  for (std::size_t at = 0; at + kBlockBytes < count; at += kBlockBytes) {
+    smallest =
+        _mm_min_epu8(smallest, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)));
+  }
+  const __m128i highest_low = _mm_set1_epi8(kControlCodeRange - 1);
+  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(smallest, highest_low), smallest);
+  return _mm_movemask_epi8(low) != 0;
+}
 #else
 constexpr std::size_t kBlockBytes = sizeof(std::uint64_t);
 bool AnyLowByte(const char* bytes) {
@@ -65,6 +78,15 @@ bool AnyLowByte(const char* bytes) {
   // A high bit where a byte lies below kControlCodeRange (at least at the
   // first such byte).
   return ((word - kEachByte * kControlCodeRange) & ~word & kHighBits) != 0;
+}
+// Whether any of the `count` (at least kBlockBytes) bytes at `bytes` lies
+// below kControlCodeRange, a block at a time, the last block overlapping
+// the one before.
+bool AnyLowByteIn(const char* bytes, std::size_t count) {
+  for (std::size_t at = 0; at + kBlockBytes < count; at += kBlockBytes) {
+    if (AnyLowByte(bytes + at)) return true;
+  }
+  return AnyLowByte(bytes + count - kBlockBytes);
 }
 #endif
 
@@ -86,6 +108,13 @@ std::size_t GlyphRun(const char* bytes, std::size_t count) {
 }  // namespace
 
 Screen::Screen() { BlankCells(0, kCells); }
+
+bool Screen::HoldsGlyphsAlone(std::string_view item) {
+  // Most items have no byte below 20h at all, which a look at the smallest
+  // byte of each place tells; a low byte may still be a glyph.
+  if (item.size() >= kBlockBytes && !AnyLowByteIn(item.data(), item.size())) return true;
+  return GlyphRun(item.data(), item.size()) == item.size();
+}
 
 void Screen::Clear() {
   BlankCells(0, kCells);

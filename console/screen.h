@@ -63,6 +63,9 @@ class Screen {
   // Prints `item` as one item by the fit rule and the writing rule, with the
   // active control codes 7, 9, 10, 11, 12, 13 and 28-31. Never fails.
   void Print(std::string_view item);
+  // Whether `item` holds no active control code: printed from column 1,
+  // one that also fits the row writes its bytes as glyphs and nothing else.
+  static bool HoldsGlyphsAlone(std::string_view item);
   // Print, then a line end.
   void PrintLine(std::string_view item) {
     Print(item);

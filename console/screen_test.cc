@@ -266,5 +266,28 @@ TEST(ScreenText, FinalScreenAsPlainText) {
   EXPECT_EQ(ScreenAsText(Screen()), "");
 }
 
+// Whether an item holds no active control code, at every place of short
+// and long items (a look at whole blocks, the last overlapping), with low
+// bytes that are glyphs and high bytes.
+TEST(ScreenTest, HoldsGlyphsAloneFindsEveryControlCodeAndOnlyThem) {
+  EXPECT_TRUE(Screen::HoldsGlyphsAlone(""));
+  for (const std::size_t length : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 78u, 80u}) {
+    const std::string plain(length, 'a');
+    EXPECT_TRUE(Screen::HoldsGlyphsAlone(plain)) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const char code : {'\a', '\t', '\n', '\v', '\f', '\r', '\x1c', '\x1f'}) {
+        std::string item = plain;
+        item[at] = code;
+        EXPECT_FALSE(Screen::HoldsGlyphsAlone(item)) << length << " " << at << " " << int{code};
+      }
+      for (const char glyph : {'\0', '\x01', '\x08', '\x1b', ' ', '\x80', '\xff'}) {
+        std::string item = plain;
+        item[at] = glyph;
+        EXPECT_TRUE(Screen::HoldsGlyphsAlone(item)) << length << " " << at << " " << int{glyph};
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quiv

@@ -1,7 +1,8 @@
 #include "services/code_page.h"
 
+#include <algorithm>
 #include <array>
-#include <unordered_map>
+#include <cstddef>
 
 namespace quiv {
 
@@ -33,20 +34,34 @@ constexpr std::array<char32_t, 128> kHighGlyphs = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 // clang-format on
 
-const std::unordered_map<char32_t, std::uint8_t>& ReverseTable() {
-  static const auto* table = [] {
-    auto* map = new std::unordered_map<char32_t, std::uint8_t>();
-    for (std::size_t byte = 1; byte < 32; ++byte) {
-      (*map)[kLowGlyphs[byte]] = static_cast<std::uint8_t>(byte);
-    }
-    (*map)[0x2302] = 0x7F;
-    for (std::size_t byte = 0x80; byte <= 0xFF; ++byte) {
-      (*map)[kHighGlyphs[byte - 0x80]] = static_cast<std::uint8_t>(byte);
-    }
-    return map;
-  }();
-  return *table;
-}
+// Every code point that stands for a byte other than itself, with that
+// byte, in ascending order of code points: found by a binary search, with
+// nothing to build at run time.
+struct ReverseEntry {
+  char32_t code_point;
+  std::uint8_t byte;
+};
+constexpr std::size_t kReverseEntries = kLowGlyphs.size() - 1 + 1 + kHighGlyphs.size();
+constexpr std::array<ReverseEntry, kReverseEntries> kReverseTable = [] {
+  std::array<ReverseEntry, kReverseEntries> table{};
+  std::size_t next = 0;
+  for (std::size_t byte = 1; byte < kLowGlyphs.size(); ++byte) {
+    table[next++] = {kLowGlyphs[byte], static_cast<std::uint8_t>(byte)};
+  }
+  table[next++] = {0x2302, 0x7F};
+  for (std::size_t byte = 0x80; byte <= 0xFF; ++byte) {
+    table[next++] = {kHighGlyphs[byte - 0x80], static_cast<std::uint8_t>(byte)};
+  }
+  std::sort(table.begin(), table.end(), [](const ReverseEntry& a, const ReverseEntry& b) {
+    return a.code_point < b.code_point;
+  });
+  return table;
+}();
+static_assert(std::adjacent_find(kReverseTable.begin(), kReverseTable.end(),
+                                 [](const ReverseEntry& a, const ReverseEntry& b) {
+                                   return a.code_point == b.code_point;
+                                 }) == kReverseTable.end(),
+              "a code point stands for one byte");
 
 }  // namespace
 
@@ -59,10 +74,11 @@ char32_t GlyphOf(std::uint8_t byte) {
 
 std::optional<std::uint8_t> ByteOf(char32_t code_point) {
   if (code_point < 0x80) return static_cast<std::uint8_t>(code_point);
-  const auto& table = ReverseTable();
-  auto found = table.find(code_point);
-  if (found == table.end()) return std::nullopt;
-  return found->second;
+  const auto found = std::lower_bound(
+      kReverseTable.begin(), kReverseTable.end(), code_point,
+      [](const ReverseEntry& entry, char32_t wanted) { return entry.code_point < wanted; });
+  if (found == kReverseTable.end() || found->code_point != code_point) return std::nullopt;
+  return found->byte;
 }
 
 void AppendUtf8(char32_t code_point, std::string& out) {

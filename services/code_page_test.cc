@@ -49,5 +49,19 @@ TEST(CodePageTest, DecodeUtf8FrontWaitsOnlyForAValidStart) {
   EXPECT_EQ(whole.code_point, U'\u2591');
 }
 
+// Every byte's glyph leads back to that byte (byte 0 shows as a blank, the
+// blank's byte), and code points that stand for no byte find none.
+TEST(CodePageTest, ByteOfTakesEveryGlyphBackToItsByte) {
+  for (int byte = 1; byte <= 0xFF; ++byte) {
+    const auto code = static_cast<std::uint8_t>(byte);
+    EXPECT_EQ(ByteOf(GlyphOf(code)), code) << byte;
+  }
+  EXPECT_EQ(ByteOf(GlyphOf(0)), std::uint8_t{' '});
+  for (const char32_t none :
+       {char32_t{0x80}, char32_t{0xFE}, char32_t{0x2303}, char32_t{0xFFFD}, char32_t{0x10FFFF}}) {
+    EXPECT_EQ(ByteOf(none), std::nullopt) << static_cast<std::uint32_t>(none);
+  }
+}
+
 }  // namespace
 }  // namespace quiv

@@ -99,12 +99,14 @@ void OnEndingSignal(int signal_number) {
   errno = saved_errno;
 }
 
-void Install(int signal_number, int flags, const sigset_t& mask) {
+// Makes OnEndingSignal the handler of `signal_number`; `old`, when given,
+// receives the action it replaced. Returns whether it did.
+bool Install(int signal_number, int flags, const sigset_t& mask, struct sigaction* old = nullptr) {
   struct sigaction action {};
   action.sa_handler = OnEndingSignal;
   action.sa_mask = mask;
   action.sa_flags = flags;
-  ::sigaction(signal_number, &action, nullptr);
+  return ::sigaction(signal_number, &action, old) == 0;
 }
 
 }  // namespace
@@ -117,12 +119,21 @@ void InstallEndingSignalHandling() {
   // While one ending signal is handled, the others wait: the handler is not
   // cut short before the hook has run and the new files are gone. A signal
   // ignored at start (as nohup leaves SIGHUP) stays ignored.
+  // Each handler is set in one call that also returns the action it
+  // replaces; one that replaced SIG_IGN is undone at once. The signals wait
+  // meanwhile, and putting SIG_IGN back drops one that came in between, so
+  // no ignored signal is ever handled: one call per signal instead of a
+  // look and a set.
   const sigset_t ending = AsynchronousEndingSignals();
+  sigset_t mask_at_start;
+  const bool held = ::sigprocmask(SIG_BLOCK, &ending, &mask_at_start) == 0;
   ForEachAsynchronousEndingSignal([&ending](int signal_number) {
     struct sigaction old {};
-    if (::sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
-    Install(signal_number, 0, ending);
+    if (Install(signal_number, 0, ending, &old) && old.sa_handler == SIG_IGN) {
+      ::sigaction(signal_number, &old, nullptr);
+    }
   });
+  if (held) ::sigprocmask(SIG_SETMASK, &mask_at_start, nullptr);
   stack_t fault_stack{};
   fault_stack.ss_sp = state.fault_stack;
   fault_stack.ss_size = sizeof state.fault_stack;

@@ -117,6 +117,27 @@ TEST(EndingSignalsTest, SignalIgnoredAtStartStaysIgnored) {
   }
 }
 
+// The handlers are installed with the ending signals held; the mask the
+// program started with is the one it runs with afterwards.
+TEST(EndingSignalsTest, SignalMaskAtStartIsKept) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGUSR1);
+    ::sigprocmask(SIG_SETMASK, &held, nullptr);
+    InstallEndingSignalHandling();
+    sigset_t after;
+    ::sigprocmask(SIG_SETMASK, nullptr, &after);
+    const bool kept = sigismember(&after, SIGUSR1) == 1 && sigismember(&after, SIGUSR2) == 0 &&
+                      sigismember(&after, SIGTERM) == 0;
+    ::_exit(kept ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // Held back, a signal waits; when the hold ends it is delivered and the
 // named file goes. The faults are held too when they are sent from outside,
 // so that none falls between a file and its naming for removal.

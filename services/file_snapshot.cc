@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "services/fresh_pages.h"
 #include "services/run_time_error.h"
 
 namespace quiv {
@@ -22,6 +23,8 @@ FileSnapshot::FileSnapshot(FileSystem& file_system, int fd, const std::string& w
   if (file_system.Examine(fd, &info) != 0) FailWithErrno(what, "cannot examine it");
   const std::size_t reported = static_cast<std::size_t>(info.size > 0 ? info.size : 0);
   Reserve(std::min(limit, reported + kSlack));
+  // The bytes the file reports are about to be read in.
+  PrepareToFill(data_.get(), std::min(capacity_, reported));
   while (size_ < limit) {
     if (size_ == capacity_) Reserve(std::min(limit, capacity_ * 2));
     const std::size_t room = capacity_ - size_;
