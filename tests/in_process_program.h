@@ -40,7 +40,11 @@ inline int RunProgramIn(const std::string& directory, Console& console, FileSyst
   Program program(console, files, ReadCommandLine(file_system, arguments, false));
   const int exit_code = RunProgram(program);
   if (report != nullptr) {
-    std::FILE* lines = std::tmpfile();
+    // A file of a scratch directory of its own, not tmpfile(), which
+    // Windows makes in the root of the drive, where a user may not write
+    // and where runs side by side take the same names.
+    const ScratchDir lines_dir;
+    std::FILE* lines = std::fopen((lines_dir / "report").c_str(), "w+b");
     if (lines == nullptr) return -1;
     WriteRunReport(::fileno(lines), program, 0);
     std::rewind(lines);
