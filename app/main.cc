@@ -1,7 +1,5 @@
 // quivsort: sorts a catalogue file in place, or writes a listing of its
 // records grouped by band code. main() only wires the parts together.
-#include <unistd.h>
-
 #include <cerrno>
 #include <new>
 #include <string>
@@ -58,7 +56,7 @@ constexpr const char* kUsage =
 
 int RunOnHost(quiv::FileSystem& file_system, quiv::CommandLine command_line,
               bool output_was_closed) {
-  quiv::HostIo host(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO);
+  quiv::HostIo host(quiv::kStandardInput, quiv::kStandardOutput, quiv::kStandardError);
   quiv::Console console(host.display(), host.keys());
   quiv::FileTable files(file_system);
   quiv::Program program(console, files, std::move(command_line));
@@ -73,7 +71,7 @@ int RunOnHost(quiv::FileSystem& file_system, quiv::CommandLine command_line,
   // the outcome. Its cause goes to standard error even when that is a
   // terminal, as the screen cannot carry it.
   const int screen_error = output_was_closed ? EBADF : host.display().write_error();
-  quiv::WriteRunReport(STDERR_FILENO, program, screen_error);
+  quiv::WriteRunReport(quiv::kStandardError, program, screen_error);
   if (screen_error != 0) exit_code = quiv::kExitError;
   return exit_code;
 }
@@ -109,7 +107,7 @@ int main(int argc, char** argv) {
       case quiv::CommandOptions::Action::kRun:
         break;
     }
-    quiv::PosixFileSystem file_system;
+    quiv::HostFileSystem file_system;
     quiv::CommandLine command_line =
         quiv::ReadCommandLine(file_system, options.run_arguments, options.options_ended);
     if (command_line.stray_argument) {

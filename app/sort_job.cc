@@ -1,10 +1,7 @@
 #include "app/sort_job.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -26,6 +23,7 @@
 #include "services/code_page.h"
 #include "services/conversions.h"
 #include "services/directory_listings.h"
+#include "services/error_text.h"
 #include "services/file_snapshot.h"
 #include "services/host_path.h"
 #include "services/loaded_records.h"
@@ -64,7 +62,7 @@ struct LoadedCatalogue {
       : snapshot(file_system, lock.catalogue_fd(), name), records(snapshot.bytes(), kSlotLength) {
     file.fd = lock.catalogue_fd();
     file.bytes = snapshot.bytes();
-    if (file_system.Fstat(file.fd, &file.info) != 0) FailWithErrno("cannot examine it");
+    if (file_system.Examine(file.fd, &file.info) != 0) FailWithErrno("cannot examine it");
   }
 
   const FileSnapshot snapshot;
@@ -121,8 +119,8 @@ void RefuseUnsafeRewrite(FileSystem& file_system, FileAccess access, const std::
   if (IsBackupName(given_name)) {
     Fail("it is the backup file " + kBackupName + ", which the sort writes");
   }
-  struct stat backup;
-  if (file_system.Stat(backup_path, &backup) == 0 && SameFile(loaded.file.info, backup)) {
+  FileInfo backup;
+  if (file_system.ExaminePath(backup_path, &backup) == 0 && SameFile(loaded.file.info, backup)) {
     Fail("it is the backup file " + kBackupName + " under another name");
   }
 }
@@ -141,7 +139,7 @@ std::unique_ptr<ReplacementFile> WriteBackup(Console& console, FileSystem& file_
                                              const std::string& backup_path) {
   console.Flush();
   std::unique_ptr<ReplacementFile> backup =
-      CopyToNewFile(file_system, loaded.file.bytes, loaded.file.info.st_mode, backup_path,
+      CopyToNewFile(file_system, loaded.file.bytes, loaded.file.info.permissions, backup_path,
                     NameToUtf8(kBackupName));
   console.PrintLine(kCopiedLine);
   return backup;
@@ -150,13 +148,13 @@ std::unique_ptr<ReplacementFile> WriteBackup(Console& console, FileSystem& file_
 // The new catalogue: the file keeps the catalogue's permission bits (never
 // set-user-ID or set-group-ID) and, where allowed, its owner and group;
 // causes call it `name`.
-ReplacementOptions NewCatalogueOptions(const struct stat& catalogue_info, const std::string& name) {
+ReplacementOptions NewCatalogueOptions(const FileInfo& catalogue_info, const std::string& name) {
   ReplacementOptions options;
   options.name = name;
-  options.mode = catalogue_info.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX);
+  options.permissions = catalogue_info.permissions & kAllPermissions;
   options.keep_owner = true;
-  options.owner = catalogue_info.st_uid;
-  options.group = catalogue_info.st_gid;
+  options.owner = catalogue_info.owner;
+  options.group = catalogue_info.group;
   options.slot = RemovalSlot::kCatalogue;
   return options;
 }
@@ -231,7 +229,7 @@ void WriteSortedImage(Console& console, FileSystem& file_system,
                       const ReplacementFile& new_catalogue, const IndexTable& table, int count,
                       LoadedRecords& records, const Text& header_text) {
   CatalogueImage image(kImageWindow, [&](std::string_view bytes, std::size_t offset) {
-    WriteWholeAt(file_system, new_catalogue.fd(), bytes, static_cast<off_t>(offset),
+    WriteWholeAt(file_system, new_catalogue.fd(), bytes, static_cast<FileOffset>(offset),
                  new_catalogue.name());
   });
   image.Put(1, PlaceholderHeader());
@@ -249,8 +247,8 @@ std::string LeftoverLine(const Leftover& leftover) {
   const char* holds = leftover.holds == Leftover::Holds::kEarlierBackup
                           ? "the earlier volmark.bak"
                           : "the catalogue as it was before the sort, as volmark.bak does";
-  return leftover.path + ": left behind, as it could not be removed (" +
-         std::strerror(leftover.error) + "); it holds " + holds +
+  return leftover.path + ": left behind, as it could not be removed (" + ErrorText(leftover.error) +
+         "); it holds " + holds +
          (leftover.next_run_removes ? ", and the next sort here removes it"
                                     : "; it may be removed by hand");
 }

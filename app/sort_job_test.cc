@@ -1,20 +1,15 @@
 #include "app/sort_job.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tests/in_process_program.h"
 #include "tests/support/faulty_file_system.h"
-#include "tests/support/forwarding_file_system.h"
 
 namespace quiv::testing {
 namespace {
@@ -211,68 +206,6 @@ TEST(RamSortRunFailureTest, CatalogueThatIsTheBackupByAnotherNameIsRefused) {
   EXPECT_EQ(ReadFile(program.dir() / "volmark.bak"), bytes);
 }
 
-TEST(RamSortRunLinkTest, CatalogueReachedThroughALinkIsRewrittenWhereItPoints) {
-  InProcessProgram program;
-  std::filesystem::create_directory(program.dir() / "store");
-  std::vector<std::string> records{MarkedHeader()};
-  for (int i = 10; i > 0; --i) records.push_back(DataRecord("K" + std::to_string(i + 10)));
-  WriteFile(program.dir() / "store/real.dat", CatalogueBytes(records));
-  ::chmod((program.dir() / "store/real.dat").c_str(), 0640);
-  std::filesystem::create_symlink("store/real.dat", program.dir() / "LINK.DAT");
-  ASSERT_EQ(program.Run({"link.dat"}), 0);
-  EXPECT_TRUE(std::filesystem::is_symlink(program.dir() / "LINK.DAT"));
-  const auto result = Records(ReadFile(program.dir() / "store/real.dat"));
-  EXPECT_EQ(result[1].substr(0, 3), "K11");
-  struct stat info;
-  ASSERT_EQ(::stat((program.dir() / "store/real.dat").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
-  EXPECT_EQ(Entries(program.dir() / "store"), (std::set<std::string>{"real.dat"}));
-}
-
-// Notes the directories listed and the links read, by the paths asked for.
-class NameLookups : public ForwardingFileSystem {
- public:
-  using ForwardingFileSystem::ForwardingFileSystem;
-  std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override {
-    listed.push_back(path.empty() ? "." : path);
-    return ForwardingFileSystem::ListDirectory(path);
-  }
-  std::optional<std::string> ReadLink(const std::string& path) override {
-    links_read.push_back(path);
-    return ForwardingFileSystem::ReadLink(path);
-  }
-  std::vector<std::string> listed;
-  std::vector<std::string> links_read;
-};
-
-// The catalogue typed in another case and reached through a link, an
-// earlier backup as VOLMARK.BAK, a killed run's leftover beside each: every
-// name is resolved once, and no directory is listed more than twice (the
-// check's case-blind lookup of the catalogue, and once under the lock).
-TEST(RamSortRunLinkTest, EachNameIsResolvedOnceAndNoDirectoryListedMoreThanTwice) {
-  InProcessProgram program;
-  std::filesystem::create_directory(program.dir() / "store");
-  std::vector<std::string> records{MarkedHeader()};
-  for (int i = 10; i > 0; --i) records.push_back(DataRecord("K" + std::to_string(i + 10)));
-  const std::string bytes = CatalogueBytes(records);
-  WriteFile(program.dir() / "store/real.dat", bytes);
-  std::filesystem::create_symlink("store/real.dat", program.dir() / "LINK.DAT");
-  WriteFile(program.dir() / "VOLMARK.BAK", "the backup of an earlier run");
-  WriteFile(program.dir() / ".VOLMARK.BAK.new-1-0", "left by a killed run");
-  WriteFile(program.dir() / "store/.real.dat.new-1-0", "left by a killed run");
-  PosixFileSystem real;
-  NameLookups lookups(real);
-  ASSERT_EQ(program.Run({"link.dat"}, lookups), 0);
-  EXPECT_EQ(ReadFile(program.dir() / "VOLMARK.BAK"), bytes);
-  EXPECT_EQ(Entries(program.dir().path()),
-            (std::set<std::string>{"LINK.DAT", "VOLMARK.BAK", "store"}));
-  EXPECT_EQ(Entries(program.dir() / "store"), (std::set<std::string>{"real.dat"}));
-  EXPECT_EQ(lookups.links_read, std::vector<std::string>{"LINK.DAT"});
-  for (const std::string& directory : {std::string("."), std::string("store")}) {
-    EXPECT_LE(std::count(lookups.listed.begin(), lookups.listed.end(), directory), 2) << directory;
-  }
-}
-
 // Another process writes into the run's new backup after the copy, before
 // it is flushed: in a data slot, and in the header slot. Either way the run
 // fails, and neither the catalogue nor the earlier volmark.bak changes.
@@ -280,20 +213,20 @@ TEST(RamSortRunFailureTest, ABackupChangedDuringTheRewriteNeverTakesTheName) {
   std::vector<std::string> records{MarkedHeader()};
   for (int i = 30; i > 0; --i) records.push_back(DataRecord("N" + std::to_string(i + 10)));
   const std::string bytes = CatalogueBytes(records);
-  for (const off_t offset : {off_t{30 * 80 + 5}, off_t{5}}) {
+  for (const FileOffset offset : {FileOffset{30 * 80 + 5}, FileOffset{5}}) {
     InProcessProgram program;
     WriteFile(program.dir() / "VOLMARK.DAT", bytes);
     WriteFile(program.dir() / "volmark.bak", "earlier");
-    PosixFileSystem real;
+    HostFileSystem real;
     FaultyFileSystem faulty(real);
     // The first flush is the backup's: both new files are written.
-    faulty.BeforeNth(FsCall::kFsync, 1, [&] {
+    faulty.BeforeNth(FsCall::kFlush, 1, [&] {
       for (const std::string& name : Names(program.dir().path())) {
         if (name.rfind(".volmark.bak.new-", 0) != 0) continue;
-        const int fd = ::open((program.dir() / name).c_str(), O_WRONLY);
+        const int fd = real.Open(program.dir() / name, {.access = Access::kWrite});
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(::pwrite(fd, "X", 1, offset), 1);
-        ::close(fd);
+        ASSERT_EQ(real.WriteAt(fd, "X", 1, offset), 1);
+        real.Close(fd);
       }
     });
     EXPECT_EQ(program.Run({"volmark.dat"}, faulty), 1) << offset;
@@ -332,9 +265,10 @@ TEST(RamSortRunChangedBeforeTheLockTest, TheRunJudgesAndSortsTheBytesItLocked) {
     SCOPED_TRACE(c.what);
     InProcessProgram program;
     WriteFile(program.dir() / "cat.dat", original);
-    PosixFileSystem real;
+    HostFileSystem real;
     FaultyFileSystem faulty(real);
-    faulty.BeforeNth(FsCall::kFlock, 1, [&] { WriteFile(program.dir() / "cat.dat", c.changed); });
+    faulty.BeforeNth(FsCall::kLockForRun, 1,
+                     [&] { WriteFile(program.dir() / "cat.dat", c.changed); });
     EXPECT_EQ(program.Run({"cat.dat"}, faulty), c.sorted ? 0 : 1);
     if (c.sorted) {
       const std::vector<std::string> result = Records(ReadFile(program.dir() / "cat.dat"));

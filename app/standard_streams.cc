@@ -1,7 +1,5 @@
 #include "app/standard_streams.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -39,7 +37,7 @@ void WriteCauseLine(int fd, const char* what, int error) {
   WriteFully(fd, line);
 }
 
-void Complain(const char* what, int error) { WriteCauseLine(STDERR_FILENO, what, error); }
+void Complain(const char* what, int error) { WriteCauseLine(kStandardError, what, error); }
 
 void WriteRunReport(int fd, const Program& program, int screen_error) {
   for (const std::string& line : program.notes.lines) WriteCauseLine(fd, line.c_str());
@@ -57,7 +55,7 @@ void WriteRunReport(int fd, const Program& program, int screen_error) {
 }
 
 int PrintText(std::string_view text, bool output_was_closed, const char* what) {
-  const int error = output_was_closed ? EBADF : WriteFully(STDOUT_FILENO, text);
+  const int error = output_was_closed ? EBADF : WriteFully(kStandardOutput, text);
   if (error == 0) return kExitFinished;
   Complain(what, error);
   return kExitError;

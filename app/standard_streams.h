@@ -10,6 +10,11 @@
 
 namespace quiv {
 
+// The descriptors of standard input, output and error, on every host.
+inline constexpr int kStandardInput = 0;
+inline constexpr int kStandardOutput = 1;
+inline constexpr int kStandardError = 2;
+
 // Writes "quivsort: <what>[: <cause of error>]" as one line, in one write,
 // on `fd`, control bytes shown as "?"; a failure has nobody left to be
 // reported to. Allocates nothing,

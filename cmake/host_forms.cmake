@@ -29,19 +29,19 @@ set(QUIV_POSIX_FORMS
   app/command_arguments.cc)
 
 # Tests of units built for both hosts that reach the POSIX host themselves
-# (POSIX calls, devices and directories of their own, a file system that
-# tells case apart); the cases of a unit that need POSIX are its
-# *_posix_test.cc beside its host-neutral test.
+# (POSIX calls, devices and directories of their own, symbolic links, FIFOs,
+# permission bits, the swap of two names, a file system that tells case
+# apart); the cases of a unit that need POSIX are its *_posix_test.cc
+# beside its host-neutral test.
 set(QUIV_POSIX_ONLY_TESTS
-  app/sort_job_test.cc
-  services/backup_copy_test.cc
-  services/file_snapshot_test.cc
-  services/file_table_test.cc
+  app/sort_job_posix_test.cc
+  services/backup_copy_posix_test.cc
+  services/file_table_posix_test.cc
   services/host_path_posix_test.cc
-  services/replacement_file_test.cc
-  services/run_lock_test.cc
+  services/replacement_file_posix_test.cc
   console/piped_keys_posix_test.cc
   console/plain_display_posix_test.cc
+  # Leases, which only the POSIX form has, and a poll of their notice.
   services/write_lease_test.cc)
 
 # quiv_keep_host_forms(SOURCES TESTS): keeps in the lists named SOURCES and

@@ -16,9 +16,6 @@ add_link_options(-static)
 # The wide Windows calls throughout.
 # File offsets of 64 bits, as on Linux.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _FILE_OFFSET_BITS=64)
-# The names the file system's POSIX-shaped calls take that MinGW-w64 lacks,
-# for every source until the file system takes the program's own terms.
-add_compile_options(-include ${CMAKE_CURRENT_SOURCE_DIR}/services/posix_shapes_windows.h)
 
 add_library(quivcore STATIC ${QUIV_SOURCES})
 target_include_directories(quivcore PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

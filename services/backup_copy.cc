@@ -4,19 +4,13 @@
 
 namespace quiv {
 
-namespace {
-
-// The permission bits a copy keeps of its source's mode.
-constexpr mode_t kPermissionBits = 0777;
-
-}  // namespace
-
 std::unique_ptr<ReplacementFile> CopyToNewFile(FileSystem& file_system,
-                                               std::string_view source_bytes, mode_t mode,
+                                               std::string_view source_bytes,
+                                               Permissions permissions,
                                                const std::string& target_path,
                                                const std::string& name) {
   ReplacementOptions options;
-  options.mode = mode & kPermissionBits;
+  options.permissions = permissions & kAccessPermissions;
   options.slot = RemovalSlot::kBackup;
   options.name = name;
   auto copy = std::make_unique<ReplacementFile>(file_system, target_path, options);

@@ -8,8 +8,6 @@
 #ifndef QUIVSORT_SERVICES_BACKUP_COPY_H_
 #define QUIVSORT_SERVICES_BACKUP_COPY_H_
 
-#include <sys/types.h>
-
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,10 +21,10 @@ namespace quiv {
 inline constexpr const char* kCopiedLine = "        1 file(s) copied";
 
 // The copy of a file whose bytes the caller has read: `source_bytes` are
-// its bytes and `mode` its permission bits. Writes them to a new file beside
-// `target_path` (a host path the caller has resolved; a link there is
-// replaced, never followed) with the permission bits of `mode` (never
-// set-user-ID, set-group-ID or sticky), and starts writing it to disk, but
+// its bytes and `permissions` its permission bits. Writes them to a new file
+// beside `target_path` (a host path the caller has resolved; a link there is
+// replaced, never followed) with the access bits of `permissions` (never
+// sticky), and starts writing it to disk, but
 // leaves it unflushed and without the target's name, for the caller to
 // Sync, check and put in its place; the caller prints the copied line.
 // Raises a RunTimeError when the new file cannot be made or written (then
@@ -35,7 +33,8 @@ inline constexpr const char* kCopiedLine = "        1 file(s) copied";
 // (RemoveLeftoverReplacements). Causes call the copy `name` (the target
 // path when empty).
 std::unique_ptr<ReplacementFile> CopyToNewFile(FileSystem& file_system,
-                                               std::string_view source_bytes, mode_t mode,
+                                               std::string_view source_bytes,
+                                               Permissions permissions,
                                                const std::string& target_path,
                                                const std::string& name = "");
 

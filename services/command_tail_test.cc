@@ -160,7 +160,7 @@ TEST(CommandTailTest, TakesTheCatalogueNameFromTheFirstArgument) {
   char previous[4096];
   ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
   ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-  PosixFileSystem file_system;
+  HostFileSystem file_system;
   for (const NameCase& c : cases) {
     const CommandLine line = ReadCommandLine(file_system, c.arguments, c.options_ended);
     EXPECT_EQ(line.whole_name, c.whole) << c.label;

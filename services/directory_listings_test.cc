@@ -18,7 +18,7 @@ namespace {
 TEST(DirectoryListingsTest, EachDirectoryIsListedOnceUnderAnyOfItsSpellings) {
   testing::ScratchDir dir;
   testing::WriteFile(dir / "a", "");
-  PosixFileSystem real;
+  HostFileSystem real;
   FaultyFileSystem faulty(real);
   DirectoryListings listings(faulty);
   ASSERT_TRUE(listings.Of(dir.path()));

@@ -1,7 +1,5 @@
 #include "services/file_snapshot.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -21,21 +19,22 @@ constexpr std::size_t kSlack = 1 << 16;
 
 FileSnapshot::FileSnapshot(FileSystem& file_system, int fd, const std::string& what,
                            std::size_t limit) {
-  struct stat info;
-  if (file_system.Fstat(fd, &info) != 0) FailWithErrno(what, "cannot examine it");
-  const std::size_t reported = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0);
+  FileInfo info;
+  if (file_system.Examine(fd, &info) != 0) FailWithErrno(what, "cannot examine it");
+  const std::size_t reported = static_cast<std::size_t>(info.size > 0 ? info.size : 0);
   Reserve(std::min(limit, reported + kSlack));
   // The bytes the file reports are about to be read in.
   PrepareToFill(data_.get(), std::min(capacity_, reported));
   while (size_ < limit) {
     if (size_ == capacity_) Reserve(std::min(limit, capacity_ * 2));
     const std::size_t room = capacity_ - size_;
-    const ssize_t got = file_system.Pread(fd, data_.get() + size_, room, static_cast<off_t>(size_));
+    const std::ptrdiff_t got =
+        file_system.ReadAt(fd, data_.get() + size_, room, static_cast<FileOffset>(size_));
     if (got < 0) FailWithErrno(what, "cannot read it");
     if (got == 0) break;
     size_ += static_cast<std::size_t>(got);
     // A regular file reads short only at its end: one read sees it all.
-    if (static_cast<std::size_t>(got) < room && S_ISREG(info.st_mode)) break;
+    if (static_cast<std::size_t>(got) < room && info.kind == FileKind::kRegular) break;
   }
 }
 

@@ -1,43 +1,33 @@
 #include "services/file_snapshot.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "services/run_time_error.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/test_files.h"
 
 namespace quiv {
 namespace {
 
 class FileSnapshotTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quiv-file-snapshot-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   // The file holding `bytes`, opened for reading; the descriptor is closed
   // at the end of the test.
   int OpenFileOf(const std::string& bytes) {
-    const std::string path = dir_ + "/file";
+    const std::string path = dir_ / "file";
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    const int fd = ::open(path.c_str(), O_RDONLY);
+    const int fd = host_.Open(path, {});
     EXPECT_GE(fd, 0);
     fds_.push_back(fd);
     return fd;
   }
   ~FileSnapshotTest() override {
-    for (int fd : fds_) ::close(fd);
+    for (int fd : fds_) host_.Close(fd);
   }
 
   // `size` bytes that differ from one place to the next.
@@ -47,8 +37,8 @@ class FileSnapshotTest : public ::testing::Test {
     return bytes;
   }
 
-  PosixFileSystem posix_;
-  std::string dir_;
+  HostFileSystem host_;
+  testing::ScratchDir dir_;
   std::vector<int> fds_;
 };
 
@@ -57,7 +47,7 @@ TEST_F(FileSnapshotTest, HoldsEveryByteOfTheFile) {
   for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4096},
                                  std::size_t{360080}, std::size_t{3} << 20}) {
     const std::string bytes = Pattern(size);
-    const FileSnapshot snapshot(posix_, OpenFileOf(bytes), "file");
+    const FileSnapshot snapshot(host_, OpenFileOf(bytes), "file");
     EXPECT_EQ(snapshot.bytes().size(), size);
     EXPECT_TRUE(snapshot.bytes() == bytes) << "size " << size;
   }
@@ -68,7 +58,7 @@ TEST_F(FileSnapshotTest, ALimitKeepsTheFirstBytes) {
   const std::string bytes = Pattern(std::size_t{1} << 20);
   for (const std::size_t limit :
        {std::size_t{0}, std::size_t{80}, std::size_t{360160}, bytes.size(), bytes.size() + 1}) {
-    const FileSnapshot snapshot(posix_, OpenFileOf(bytes), "file", limit);
+    const FileSnapshot snapshot(host_, OpenFileOf(bytes), "file", limit);
     EXPECT_TRUE(snapshot.bytes() == std::string_view(bytes).substr(0, limit)) << "limit " << limit;
   }
 }
@@ -78,19 +68,19 @@ TEST_F(FileSnapshotTest, ALimitKeepsTheFirstBytes) {
 TEST_F(FileSnapshotTest, AFileThatGrowsMeanwhileIsReadToItsNewEnd) {
   const std::string start = Pattern(1000);
   const std::string grown = start + Pattern(std::size_t{3} << 20);
-  FaultyFileSystem faulty(posix_);
+  FaultyFileSystem faulty(host_);
   const int fd = OpenFileOf(start);
-  faulty.BeforeNth(FsCall::kPread, 1, [&] {
-    std::ofstream(dir_ + "/file", std::ios::binary | std::ios::trunc) << grown;
+  faulty.BeforeNth(FsCall::kReadAt, 1, [&] {
+    std::ofstream(dir_ / "file", std::ios::binary | std::ios::trunc) << grown;
   });
   const FileSnapshot snapshot(faulty, fd, "file");
   EXPECT_TRUE(snapshot.bytes() == grown);
-  EXPECT_GT(faulty.Count(FsCall::kPread), 1);
+  EXPECT_GT(faulty.Count(FsCall::kReadAt), 1);
 }
 
 TEST_F(FileSnapshotTest, AFailedReadOrExaminationRaises) {
-  for (const FsCall call : {FsCall::kFstat, FsCall::kPread}) {
-    FaultyFileSystem faulty(posix_);
+  for (const FsCall call : {FsCall::kExamine, FsCall::kReadAt}) {
+    FaultyFileSystem faulty(host_);
     faulty.FailNth(call, 1, EIO);
     EXPECT_THROW(FileSnapshot(faulty, OpenFileOf(Pattern(1000)), "file"), RunTimeError);
   }

@@ -1,3 +1,4 @@
+// The file system on a POSIX host: the program's terms as the POSIX calls.
 #include "services/file_system.h"
 
 #include <dirent.h>
@@ -5,6 +6,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,73 +30,164 @@ auto RetryOnInterrupt(Call call) {
 // be ignored.
 constexpr int kLeaseNoticeSignal = SIGURG;
 
+// The program's permission bits are the host's own.
+static_assert(kOwnerRead == S_IRUSR && kOwnerWrite == S_IWUSR && kOwnerExecute == S_IXUSR);
+static_assert(kGroupRead == S_IRGRP && kGroupWrite == S_IWGRP && kGroupExecute == S_IXGRP);
+static_assert(kOthersRead == S_IROTH && kOthersWrite == S_IWOTH && kOthersExecute == S_IXOTH);
+static_assert(kSticky == S_ISVTX);
+
+// A new file of Creation::kExclusive, and one of Creation::kEmptied (less
+// the umask).
+constexpr mode_t kPrivateFileMode = S_IRUSR | S_IWUSR;
+constexpr mode_t kSharedFileMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+
+int OpenFlags(const OpenOptions& options) {
+  int flags = O_CLOEXEC;
+  switch (options.access) {
+    case Access::kRead:
+      flags |= O_RDONLY;
+      break;
+    case Access::kWrite:
+      flags |= O_WRONLY;
+      break;
+    case Access::kReadWrite:
+      flags |= O_RDWR;
+      break;
+  }
+  switch (options.creation) {
+    case Creation::kExisting:
+      break;
+    case Creation::kExclusive:
+      flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+      break;
+    case Creation::kEmptied:
+      flags |= O_CREAT | O_TRUNC;
+      break;
+  }
+  if (options.must_be_directory) flags |= O_DIRECTORY;
+  if (options.no_follow) flags |= O_NOFOLLOW;
+  return flags;
+}
+
+FileKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::kRegular;
+  if (S_ISDIR(mode)) return FileKind::kDirectory;
+  if (S_ISLNK(mode)) return FileKind::kLink;
+  return FileKind::kOther;
+}
+
+// `result` (a stat call's), with `status` as a FileInfo in `info` when it
+// is 0.
+int Examined(int result, const struct stat& status, FileInfo* info) {
+  if (result != 0) return result;
+  info->kind = KindOf(status.st_mode);
+  info->size = status.st_size;
+  info->identity = {static_cast<std::uint64_t>(status.st_dev),
+                    static_cast<std::uint64_t>(status.st_ino)};
+  info->permissions = static_cast<Permissions>(status.st_mode) & kAllPermissions;
+  info->owner = status.st_uid;
+  info->group = status.st_gid;
+  info->links = status.st_nlink;
+  return 0;
+}
+
+int LeaseType(Lease lease) {
+  switch (lease) {
+    case Lease::kRead:
+      return F_RDLCK;
+    case Lease::kWrite:
+      return F_WRLCK;
+    case Lease::kNone:
+      break;
+  }
+  return F_UNLCK;
+}
+
 }  // namespace
 
-int PosixFileSystem::Open(const std::string& path, int flags, mode_t mode) {
-  return RetryOnInterrupt([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
+int HostFileSystem::Open(const std::string& path, const OpenOptions& options) {
+  mode_t mode = 0;
+  if (options.creation == Creation::kExclusive) mode = kPrivateFileMode;
+  if (options.creation == Creation::kEmptied) mode = kSharedFileMode;
+  const int flags = OpenFlags(options);
+  return RetryOnInterrupt([&] { return ::open(path.c_str(), flags, mode); });
 }
 
-ssize_t PosixFileSystem::Pread(int fd, void* buffer, std::size_t size, off_t offset) {
-  return RetryOnInterrupt([&] { return ::pread(fd, buffer, size, offset); });
+std::ptrdiff_t HostFileSystem::ReadAt(int fd, void* buffer, std::size_t size, FileOffset offset) {
+  return RetryOnInterrupt([&] { return ::pread(fd, buffer, size, static_cast<off_t>(offset)); });
 }
 
-ssize_t PosixFileSystem::Pwrite(int fd, const void* buffer, std::size_t size, off_t offset) {
-  return RetryOnInterrupt([&] { return ::pwrite(fd, buffer, size, offset); });
+std::ptrdiff_t HostFileSystem::WriteAt(int fd, const void* buffer, std::size_t size,
+                                       FileOffset offset) {
+  return RetryOnInterrupt([&] { return ::pwrite(fd, buffer, size, static_cast<off_t>(offset)); });
 }
 
-ssize_t PosixFileSystem::Read(int fd, void* buffer, std::size_t size) {
+std::ptrdiff_t HostFileSystem::Read(int fd, void* buffer, std::size_t size) {
   return RetryOnInterrupt([&] { return ::read(fd, buffer, size); });
 }
 
-ssize_t PosixFileSystem::Write(int fd, const void* buffer, std::size_t size) {
+std::ptrdiff_t HostFileSystem::Write(int fd, const void* buffer, std::size_t size) {
   return RetryOnInterrupt([&] { return ::write(fd, buffer, size); });
 }
 
-int PosixFileSystem::Fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
-
-int PosixFileSystem::Stat(const std::string& path, struct stat* info) {
-  return ::stat(path.c_str(), info);
+int HostFileSystem::Examine(int fd, FileInfo* info) {
+  struct stat status;
+  return Examined(::fstat(fd, &status), status, info);
 }
 
-int PosixFileSystem::Lstat(const std::string& path, struct stat* info) {
-  return ::lstat(path.c_str(), info);
+int HostFileSystem::ExaminePath(const std::string& path, FileInfo* info) {
+  struct stat status;
+  return Examined(::stat(path.c_str(), &status), status, info);
 }
 
-int PosixFileSystem::Fsync(int fd) {
+int HostFileSystem::ExamineEntry(const std::string& path, FileInfo* info) {
+  struct stat status;
+  return Examined(::lstat(path.c_str(), &status), status, info);
+}
+
+int HostFileSystem::Flush(int fd) {
   return RetryOnInterrupt([&] { return ::fsync(fd); });
 }
 
-int PosixFileSystem::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+int HostFileSystem::SetPermissions(int fd, Permissions permissions) {
+  return ::fchmod(fd, static_cast<mode_t>(permissions & kAllPermissions));
+}
 
-int PosixFileSystem::Fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
+int HostFileSystem::SetOwner(int fd, std::optional<UserId> owner, std::optional<GroupId> group) {
+  return ::fchown(fd, owner ? static_cast<uid_t>(*owner) : static_cast<uid_t>(-1),
+                  group ? static_cast<gid_t>(*group) : static_cast<gid_t>(-1));
+}
 
-int PosixFileSystem::Flock(int fd, int operation) {
+int HostFileSystem::LockForRun(int fd, RunLockRequest request) {
+  int operation = LOCK_UN;
+  if (request == RunLockRequest::kTryExclusive) operation = LOCK_EX | LOCK_NB;
+  if (request == RunLockRequest::kTryShared) operation = LOCK_SH | LOCK_NB;
   return RetryOnInterrupt([&] { return ::flock(fd, operation); });
 }
 
-int PosixFileSystem::Dup(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+int HostFileSystem::Duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
-int PosixFileSystem::StartWriteback(int fd) {
+int HostFileSystem::StartWriteback(int fd) {
   return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
-int PosixFileSystem::Close(int fd) { return ::close(fd); }
+int HostFileSystem::Close(int fd) { return ::close(fd); }
 
-int PosixFileSystem::Unlink(const std::string& path) { return ::unlink(path.c_str()); }
+int HostFileSystem::Remove(const std::string& path) { return ::unlink(path.c_str()); }
 
-int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+int HostFileSystem::Rename(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str());
 }
 
-int PosixFileSystem::Exchange(const std::string& first, const std::string& second) {
+int HostFileSystem::Exchange(const std::string& first, const std::string& second) {
   return ::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE);
 }
 
-int PosixFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+int HostFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
   return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
 }
 
-std::optional<std::vector<std::string>> PosixFileSystem::ListDirectory(const std::string& path) {
+std::optional<std::vector<std::string>> HostFileSystem::ListDirectory(const std::string& path) {
   DIR* dir = ::opendir(path.empty() ? "." : path.c_str());
   if (dir == nullptr) return std::nullopt;
   std::vector<std::string> names;
@@ -113,18 +206,27 @@ std::optional<std::vector<std::string>> PosixFileSystem::ListDirectory(const std
   return names;
 }
 
-std::optional<std::string> PosixFileSystem::ReadLink(const std::string& path) {
+std::optional<std::string> HostFileSystem::ReadLink(const std::string& path) {
   char buffer[PATH_MAX];
   ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer);
   if (length < 0) return std::nullopt;
   return std::string(buffer, static_cast<std::size_t>(length));
 }
 
-int PosixFileSystem::SetLease(int fd, int type) {
-  if (type != F_UNLCK && ::fcntl(fd, F_SETSIG, kLeaseNoticeSignal) != 0) return -1;
-  return ::fcntl(fd, F_SETLEASE, type);
+int HostFileSystem::SetLease(int fd, Lease lease) {
+  if (lease != Lease::kNone && ::fcntl(fd, F_SETSIG, kLeaseNoticeSignal) != 0) return -1;
+  return ::fcntl(fd, F_SETLEASE, LeaseType(lease));
 }
 
-int PosixFileSystem::GetLease(int fd) { return ::fcntl(fd, F_GETLEASE); }
+int HostFileSystem::GetLease(int fd, Lease* lease) {
+  const int type = ::fcntl(fd, F_GETLEASE);
+  if (type < 0) return -1;
+  *lease = type == F_WRLCK ? Lease::kWrite : type == F_RDLCK ? Lease::kRead : Lease::kNone;
+  return 0;
+}
+
+std::optional<UserId> HostFileSystem::CurrentUser() { return ::geteuid(); }
+
+long HostFileSystem::ProcessNumber() { return ::getpid(); }
 
 }  // namespace quiv

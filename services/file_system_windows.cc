@@ -4,25 +4,26 @@
 // runtime descriptor over the file's handle. Every file is opened sharing
 // reading, writing and deletion with other openers, so that a new file can
 // be put in place of one the program holds open, as on Linux; a file that
-// another program holds open without sharing is refused with EBUSY, a
-// read-only one with EACCES.
+// another program holds open without sharing is refused with the program's
+// own error kHeldByAnotherProgram, a read-only one with EACCES.
 //
 // What Windows has not: a swap of two names (Exchange fails with EINVAL, as
 // on a file system without it, and the caller renames instead), leases
 // (SetLease fails with EINVAL: the run goes on without), symbolic links as
-// the program follows them (none is reported), owners and modes (Fchown and
-// Fchmod change nothing), a flush of a directory (nothing to do).
+// the program follows them (none is reported), owners and permission bits
+// (no owner is known, SetOwner and SetPermissions change nothing; a file's
+// read-only attribute is reported as no write permission for anyone), a
+// flush of a directory (nothing to do).
 //
-// The run lock (Flock) is a byte-range lock (LockFileEx) far beyond any
+// The run lock (LockForRun) is a byte-range lock (LockFileEx) far beyond any
 // catalogue's end, so that it blocks no read or write of the file; on a
 // directory, which takes no byte-range lock, it is a named semaphore of one
 // count, named by the directory's identity: held by one descriptor (also
 // within one program, as a lock of an open file is), and gone with the
 // program that holds it, as Windows closes its handles.
 //
-// A file's identity (SameFile) is its volume's serial number in st_dev and
-// its 64-bit file index spread over st_rdev (the low 32 bits) and st_ino
-// (the next 16), as far as the C runtime's stat has room.
+// A file's identity (SameFile) is its volume's serial number and its 64-bit
+// file index.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -30,11 +31,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "services/error_text.h"
 #include "services/file_system.h"
 #include "services/system_errors_windows.h"
 #include "services/wide_text_windows.h"
@@ -50,13 +54,16 @@ constexpr std::size_t kShortPathLimit = MAX_PATH - 12;
 constexpr DWORD kLockOffsetLow = 0xFFFFFFFEu;
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFFu;
 
-// The mode bits given to files as Windows reports them.
-constexpr mode_t kWritableMode = 0666;
-constexpr mode_t kReadOnlyMode = 0444;
-constexpr mode_t kDirectoryMode = 0777;
+// The permission bits given to files as Windows reports them.
+constexpr Permissions kWritable =
+    kOwnerRead | kOwnerWrite | kGroupRead | kGroupWrite | kOthersRead | kOthersWrite;
+constexpr Permissions kReadOnly = kOwnerRead | kGroupRead | kOthersRead;
+constexpr Permissions kDirectoryPermissions = kAccessPermissions;
 
 int FailWithWindowsError(DWORD code) {
-  errno = ErrnoOfWindowsError(code);
+  // A file that another program holds without sharing it: said so in
+  // words of the program's own, which no errno value has.
+  errno = code == ERROR_SHARING_VIOLATION ? kHeldByAnotherProgram : ErrnoOfWindowsError(code);
   return -1;
 }
 
@@ -110,30 +117,32 @@ bool IsDirectory(const BY_HANDLE_FILE_INFORMATION& info) {
   return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-void FillStat(const BY_HANDLE_FILE_INFORMATION& info, struct stat* out) {
+void FillInfo(const BY_HANDLE_FILE_INFORMATION& info, FileInfo* out) {
   *out = {};
-  out->st_dev = static_cast<_dev_t>(info.dwVolumeSerialNumber);
-  out->st_rdev = static_cast<_dev_t>(info.nFileIndexLow);
-  out->st_ino = static_cast<_ino_t>(info.nFileIndexHigh & 0xFFFFu);
-  out->st_nlink = static_cast<short>(info.nNumberOfLinks);
+  out->identity.volume = info.dwVolumeSerialNumber;
+  out->identity.index =
+      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  out->links = info.nNumberOfLinks;
   if (IsDirectory(info)) {
-    out->st_mode = static_cast<mode_t>(S_IFDIR | kDirectoryMode);
+    out->kind = FileKind::kDirectory;
+    out->permissions = kDirectoryPermissions;
   } else {
     const bool read_only = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-    out->st_mode = static_cast<mode_t>(S_IFREG | (read_only ? kReadOnlyMode : kWritableMode));
-    out->st_size =
-        static_cast<off_t>((static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    out->kind = FileKind::kRegular;
+    out->permissions = read_only ? kReadOnly : kWritable;
+    out->size = static_cast<std::int64_t>((static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) |
+                                          info.nFileSizeLow);
   }
 }
 
-int StatHandle(HANDLE handle, struct stat* out) {
+int StatHandle(HANDLE handle, FileInfo* out) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) return FailWithLastError();
-  FillStat(info, out);
+  FillInfo(info, out);
   return 0;
 }
 
-int StatPath(const std::string& path, struct stat* out, DWORD extra_flags) {
+int StatPath(const std::string& path, FileInfo* out, DWORD extra_flags) {
   std::wstring wide;
   if (!WindowsPath(path, wide)) return -1;
   HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
@@ -190,16 +199,16 @@ class DirectoryLocks {
   std::map<int, HANDLE> held_;
 };
 
-int LockFileRange(HANDLE handle, int operation) {
+int LockFileRange(HANDLE handle, RunLockRequest request) {
   OVERLAPPED where = {};
   where.Offset = kLockOffsetLow;
   where.OffsetHigh = kLockOffsetHigh;
-  if ((operation & LOCK_UN) != 0) {
+  if (request == RunLockRequest::kRelease) {
     if (UnlockFileEx(handle, 0, 1, 0, &where)) return 0;
     return FailWithLastError();
   }
-  DWORD flags = (operation & LOCK_EX) != 0 ? LOCKFILE_EXCLUSIVE_LOCK : 0;
-  if ((operation & LOCK_NB) != 0) flags |= LOCKFILE_FAIL_IMMEDIATELY;
+  DWORD flags = LOCKFILE_FAIL_IMMEDIATELY;
+  if (request == RunLockRequest::kTryExclusive) flags |= LOCKFILE_EXCLUSIVE_LOCK;
   if (LockFileEx(handle, flags, 0, 1, 0, &where)) return 0;
   const DWORD code = GetLastError();
   if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) {
@@ -212,7 +221,7 @@ int LockFileRange(HANDLE handle, int operation) {
 // Reads or writes through `handle` at `offset`, or at the file's own
 // position when there is none.
 template <typename Call>
-ssize_t Transfer(int fd, std::size_t size, const off_t* offset, Call call) {
+std::ptrdiff_t Transfer(int fd, std::size_t size, const FileOffset* offset, Call call) {
   HANDLE handle = HandleOf(fd);
   if (handle == INVALID_HANDLE_VALUE) return -1;
   const DWORD count = size > static_cast<std::size_t>(INT_MAX) ? static_cast<DWORD>(INT_MAX)
@@ -233,7 +242,7 @@ ssize_t Transfer(int fd, std::size_t size, const off_t* offset, Call call) {
     if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return 0;
     return FailWithWindowsError(code);
   }
-  return static_cast<ssize_t>(done);
+  return static_cast<std::ptrdiff_t>(done);
 }
 
 // Gives the last name of `path`, when a file stands there, that file's own
@@ -252,43 +261,100 @@ void KeepSpellingOnDisk(std::wstring& path) {
   }
 }
 
+// The file system's own name of `path` (a path as WindowsPath gives it):
+// its full name after `\??\`. False when it has none.
+bool NativePath(const std::wstring& path, std::wstring& native) {
+  if (path.rfind(L"\\\\?\\", 0) == 0) {
+    native = L"\\??\\" + path.substr(4);
+    return true;
+  }
+  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return false;
+  std::wstring full(needed, L'\0');
+  const DWORD got = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+  if (got == 0 || got >= needed) return false;
+  full.resize(got);
+  native = full.rfind(L"\\\\", 0) == 0 ? L"\\??\\UNC\\" + full.substr(2) : L"\\??\\" + full;
+  return true;
+}
+
+// The class of SetFileInformationByHandle that renames with flags
+// (FileRenameInfoEx, which MinGW-w64's headers give only for a later
+// Windows version than the one built for; the call fails where it is not
+// known).
+constexpr auto kRenameWithFlags = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+// Gives the file at `from` the name `to` in one step, replacing the file
+// there even while it is open (its openers keep it, nameless, until they
+// close it), where the file system can: the rename of POSIX semantics of
+// Windows 10 and later. The file is flushed after. False where the rename
+// is refused, with nothing changed.
+bool RenameOverOpenFile(const std::wstring& from, const std::wstring& to) {
+  std::wstring native;
+  if (!NativePath(to, native)) return false;
+  const std::size_t name_bytes = native.size() * sizeof(wchar_t);
+  // The name goes inside the structure, after its fixed part.
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(name_bytes);
+  std::memcpy(rename->FileName, native.data(), name_bytes);
+  HANDLE file = CreateFileW(from.c_str(), DELETE | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool renamed = SetFileInformationByHandle(file, kRenameWithFlags, rename,
+                                                  static_cast<DWORD>(buffer.size())) != 0;
+  if (renamed) FlushFileBuffers(file);
+  CloseHandle(file);
+  return renamed;
+}
+
 }  // namespace
 
-int PosixFileSystem::Open(const std::string& path, int flags, mode_t mode) {
+int HostFileSystem::Open(const std::string& path, const OpenOptions& options) {
   std::wstring wide;
   if (!WindowsPath(path, wide)) return -1;
   DWORD access = 0;
-  switch (flags & O_ACCMODE) {
-    case O_RDONLY:
+  switch (options.access) {
+    case Access::kRead:
       access = GENERIC_READ;
       break;
-    case O_WRONLY:
+    case Access::kWrite:
       access = GENERIC_WRITE;
       break;
-    default:
+    case Access::kReadWrite:
       access = GENERIC_READ | GENERIC_WRITE;
       break;
   }
-  const bool create = (flags & O_CREAT) != 0;
-  const bool truncate = (flags & O_TRUNC) != 0;
   DWORD disposition = OPEN_EXISTING;
-  if (create && (flags & O_EXCL) != 0) {
-    disposition = CREATE_NEW;
-  } else if (create) {
-    disposition = OPEN_ALWAYS;
-  } else if (truncate) {
-    disposition = TRUNCATE_EXISTING;
-  }
-  DWORD attributes = (mode & S_IWUSR) != 0 ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
-  if ((flags & O_DIRECTORY) != 0) {
+  if (options.creation == Creation::kExclusive) disposition = CREATE_NEW;
+  if (options.creation == Creation::kEmptied) disposition = OPEN_ALWAYS;
+  DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+  if (options.must_be_directory) {
     access = FILE_READ_ATTRIBUTES;
     attributes |= FILE_FLAG_BACKUP_SEMANTICS;
   }
-  if ((flags & O_NOFOLLOW) != 0) attributes |= FILE_FLAG_OPEN_REPARSE_POINT;
+  if (options.no_follow || options.creation == Creation::kExclusive) {
+    attributes |= FILE_FLAG_OPEN_REPARSE_POINT;
+  }
   HANDLE handle =
       CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, disposition, attributes, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return FailWithLastError();
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    // A directory opened as a file is refused as a directory, as on a POSIX
+    // host, not for want of access (which would have the caller try another
+    // access).
+    const DWORD found = GetFileAttributesW(wide.c_str());
+    if (code == ERROR_ACCESS_DENIED && found != INVALID_FILE_ATTRIBUTES &&
+        (found & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      errno = EISDIR;
+      return -1;
+    }
+    return FailWithWindowsError(code);
+  }
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) {
     const DWORD code = GetLastError();
@@ -303,12 +369,12 @@ int PosixFileSystem::Open(const std::string& path, int flags, mode_t mode) {
     errno = EACCES;
     return -1;
   }
-  if ((flags & O_DIRECTORY) != 0 && !IsDirectory(info)) {
+  if (options.must_be_directory && !IsDirectory(info)) {
     CloseHandle(handle);
     errno = ENOTDIR;
     return -1;
   }
-  if (create && truncate && disposition == OPEN_ALWAYS && !SetEndOfFile(handle)) {
+  if (disposition == OPEN_ALWAYS && !SetEndOfFile(handle)) {
     const DWORD code = GetLastError();
     CloseHandle(handle);
     return FailWithWindowsError(code);
@@ -316,45 +382,46 @@ int PosixFileSystem::Open(const std::string& path, int flags, mode_t mode) {
   return AdoptHandle(handle);
 }
 
-ssize_t PosixFileSystem::Pread(int fd, void* buffer, std::size_t size, off_t offset) {
+std::ptrdiff_t HostFileSystem::ReadAt(int fd, void* buffer, std::size_t size, FileOffset offset) {
   return Transfer(fd, size, &offset, [&](HANDLE handle, DWORD count, DWORD* done, OVERLAPPED* at) {
     return ReadFile(handle, buffer, count, done, at) != 0;
   });
 }
 
-ssize_t PosixFileSystem::Pwrite(int fd, const void* buffer, std::size_t size, off_t offset) {
+std::ptrdiff_t HostFileSystem::WriteAt(int fd, const void* buffer, std::size_t size,
+                                       FileOffset offset) {
   return Transfer(fd, size, &offset, [&](HANDLE handle, DWORD count, DWORD* done, OVERLAPPED* at) {
     return WriteFile(handle, buffer, count, done, at) != 0;
   });
 }
 
-ssize_t PosixFileSystem::Read(int fd, void* buffer, std::size_t size) {
+std::ptrdiff_t HostFileSystem::Read(int fd, void* buffer, std::size_t size) {
   return Transfer(fd, size, nullptr, [&](HANDLE handle, DWORD count, DWORD* done, OVERLAPPED*) {
     return ReadFile(handle, buffer, count, done, nullptr) != 0;
   });
 }
 
-ssize_t PosixFileSystem::Write(int fd, const void* buffer, std::size_t size) {
+std::ptrdiff_t HostFileSystem::Write(int fd, const void* buffer, std::size_t size) {
   return Transfer(fd, size, nullptr, [&](HANDLE handle, DWORD count, DWORD* done, OVERLAPPED*) {
     return WriteFile(handle, buffer, count, done, nullptr) != 0;
   });
 }
 
-int PosixFileSystem::Fstat(int fd, struct stat* info) {
+int HostFileSystem::Examine(int fd, FileInfo* info) {
   HANDLE handle = HandleOf(fd);
   if (handle == INVALID_HANDLE_VALUE) return -1;
   return StatHandle(handle, info);
 }
 
-int PosixFileSystem::Stat(const std::string& path, struct stat* info) {
+int HostFileSystem::ExaminePath(const std::string& path, FileInfo* info) {
   return StatPath(path, info, 0);
 }
 
-int PosixFileSystem::Lstat(const std::string& path, struct stat* info) {
+int HostFileSystem::ExamineEntry(const std::string& path, FileInfo* info) {
   return StatPath(path, info, FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
-int PosixFileSystem::Fsync(int fd) {
+int HostFileSystem::Flush(int fd) {
   HANDLE handle = HandleOf(fd);
   if (handle == INVALID_HANDLE_VALUE) return -1;
   BY_HANDLE_FILE_INFORMATION info;
@@ -364,23 +431,23 @@ int PosixFileSystem::Fsync(int fd) {
   return 0;
 }
 
-int PosixFileSystem::Fchmod(int, mode_t) { return 0; }
-int PosixFileSystem::Fchown(int, uid_t, gid_t) { return 0; }
+int HostFileSystem::SetPermissions(int, Permissions) { return 0; }
+int HostFileSystem::SetOwner(int, std::optional<UserId>, std::optional<GroupId>) { return 0; }
 
-int PosixFileSystem::Flock(int fd, int operation) {
+int HostFileSystem::LockForRun(int fd, RunLockRequest request) {
   HANDLE handle = HandleOf(fd);
   if (handle == INVALID_HANDLE_VALUE) return -1;
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) return FailWithLastError();
-  if (!IsDirectory(info)) return LockFileRange(handle, operation);
-  if ((operation & LOCK_UN) != 0) {
+  if (!IsDirectory(info)) return LockFileRange(handle, request);
+  if (request == RunLockRequest::kRelease) {
     DirectoryLocks::Of().Release(fd);
     return 0;
   }
   return DirectoryLocks::Of().Take(fd, info);
 }
 
-int PosixFileSystem::Dup(int fd) {
+int HostFileSystem::Duplicate(int fd) {
   HANDLE handle = HandleOf(fd);
   if (handle == INVALID_HANDLE_VALUE) return -1;
   HANDLE copy = nullptr;
@@ -391,21 +458,21 @@ int PosixFileSystem::Dup(int fd) {
   return AdoptHandle(copy);
 }
 
-int PosixFileSystem::StartWriteback(int) { return 0; }
+int HostFileSystem::StartWriteback(int) { return 0; }
 
-int PosixFileSystem::Close(int fd) {
+int HostFileSystem::Close(int fd) {
   DirectoryLocks::Of().Release(fd);
   return _close(fd);
 }
 
-int PosixFileSystem::Unlink(const std::string& path) {
+int HostFileSystem::Remove(const std::string& path) {
   std::wstring wide;
   if (!WindowsPath(path, wide)) return -1;
   if (!DeleteFileW(wide.c_str())) return FailWithLastError();
   return 0;
 }
 
-int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+int HostFileSystem::Rename(const std::string& from, const std::string& to) {
   std::wstring wide_from, wide_to;
   if (!WindowsPath(from, wide_from) || !WindowsPath(to, wide_to)) return -1;
   KeepSpellingOnDisk(wide_to);
@@ -416,12 +483,17 @@ int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
   const DWORD code = GetLastError();
   if (code != ERROR_ACCESS_DENIED) return FailWithWindowsError(code);
   // The file at `to` is open (this program holds the catalogue it
-  // replaces), and Windows replaces no open file by name. An open file
-  // shared for deletion can still be renamed: it steps aside, the new one
-  // takes its name, and the one aside goes when its last opener closes it.
+  // replaces), and a plain rename replaces no open file. The rename of
+  // POSIX semantics does, where the file system has it.
+  if (RenameOverOpenFile(wide_from, wide_to)) return 0;
+  // Otherwise an open file shared for deletion can still be renamed: it
+  // steps aside, the new one takes its name, and the one aside goes when
+  // its last opener closes it.
   const std::wstring aside = wide_to + L".~" + std::to_wstring(GetCurrentProcessId());
   if (!MoveFileExW(wide_to.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    return FailWithWindowsError(code);
+    // Held by another program that shares it with nobody: said so.
+    const DWORD aside_failure = GetLastError();
+    return FailWithWindowsError(aside_failure == ERROR_SHARING_VIOLATION ? aside_failure : code);
   }
   if (!MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_WRITE_THROUGH)) {
     const DWORD failure = GetLastError();
@@ -432,12 +504,12 @@ int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
   return 0;
 }
 
-int PosixFileSystem::Exchange(const std::string&, const std::string&) {
+int HostFileSystem::Exchange(const std::string&, const std::string&) {
   errno = EINVAL;
   return -1;
 }
 
-int PosixFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+int HostFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
   std::wstring wide_from, wide_to;
   if (!WindowsPath(from, wide_from) || !WindowsPath(to, wide_to)) return -1;
   if (!MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_WRITE_THROUGH)) {
@@ -446,14 +518,21 @@ int PosixFileSystem::RenameNoReplace(const std::string& from, const std::string&
   return 0;
 }
 
-int PosixFileSystem::SetLease(int, int) {
+int HostFileSystem::SetLease(int, Lease) {
   errno = EINVAL;
   return -1;
 }
 
-int PosixFileSystem::GetLease(int) { return F_UNLCK; }
+int HostFileSystem::GetLease(int, Lease* lease) {
+  *lease = Lease::kNone;
+  return 0;
+}
 
-std::optional<std::vector<std::string>> PosixFileSystem::ListDirectory(const std::string& path) {
+std::optional<UserId> HostFileSystem::CurrentUser() { return std::nullopt; }
+
+long HostFileSystem::ProcessNumber() { return static_cast<long>(GetCurrentProcessId()); }
+
+std::optional<std::vector<std::string>> HostFileSystem::ListDirectory(const std::string& path) {
   std::wstring wide;
   if (!WindowsPath(path, wide)) return std::nullopt;
   if (!wide.empty() && wide.back() != L'\\' && wide.back() != L'/') wide += L'\\';
@@ -479,7 +558,7 @@ std::optional<std::vector<std::string>> PosixFileSystem::ListDirectory(const std
   return names;
 }
 
-std::optional<std::string> PosixFileSystem::ReadLink(const std::string&) {
+std::optional<std::string> HostFileSystem::ReadLink(const std::string&) {
   errno = EINVAL;
   return std::nullopt;
 }

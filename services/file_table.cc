@@ -1,7 +1,5 @@
 #include "services/file_table.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -21,28 +19,27 @@ namespace {
 constexpr int kFirstNumber = 1;
 constexpr int kLastNumber = 255;
 constexpr std::int64_t kLargestOffset = 0xFFFFFFFFLL;  // offsets are 32-bit
-constexpr mode_t kNewFileMode = 0666;                  // less the umask
 
 // A file with no write permission for anyone is read-only, for every user;
 // this is the host's form of the read-only attribute.
-bool IsReadOnlyFile(const struct stat& info) {
-  return S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+bool IsReadOnlyFile(const FileInfo& info) {
+  return info.kind == FileKind::kRegular && (info.permissions & kAnyoneWrites) == 0;
 }
 
 // An open refused for its access mode, as opposed to a missing directory,
 // a directory, a full disk and the like.
 bool IsAccessRefused(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
-// Opens `path` (the file `name`) with `flags`. Returns the descriptor, or
+// Opens `path` (the file `name`) for `access`. Returns the descriptor, or
 // -1 with errno set when the open is refused; a read-only file asked for
 // with write access counts as refused (EACCES) even for a user whom the
 // host would let write it. Raises when the opened file cannot be examined.
 int OpenGranted(FileSystem& file_system, const std::string& path, const std::string& name,
-                int flags) {
-  const int fd = file_system.Open(path, flags, kNewFileMode);
-  if (fd < 0 || (flags & O_ACCMODE) == O_RDONLY) return fd;
-  struct stat info;
-  if (file_system.Fstat(fd, &info) != 0) {
+                Access access) {
+  const int fd = file_system.Open(path, {.access = access});
+  if (fd < 0 || access == Access::kRead) return fd;
+  FileInfo info;
+  if (file_system.Examine(fd, &info) != 0) {
     const std::string cause = SystemCause("cannot examine it");
     file_system.Close(fd);
     Fail(name, cause);
@@ -149,14 +146,14 @@ void FileTable::OpenRecordFileAt(int number, const std::string& given, const std
                                  std::int32_t record_length) {
   // Read-write, else write-only, else read-only: the first access granted.
   FileAccess access = FileAccess::kReadWrite;
-  int fd = OpenGranted(file_system_, path, given, O_RDWR);
+  int fd = OpenGranted(file_system_, path, given, Access::kReadWrite);
   if (fd < 0 && IsAccessRefused(errno)) {
     access = FileAccess::kWriteOnly;
-    fd = OpenGranted(file_system_, path, given, O_WRONLY);
+    fd = OpenGranted(file_system_, path, given, Access::kWrite);
   }
   if (fd < 0 && IsAccessRefused(errno)) {
     access = FileAccess::kReadOnly;
-    fd = OpenGranted(file_system_, path, given, O_RDONLY);
+    fd = OpenGranted(file_system_, path, given, Access::kRead);
   }
   if (fd < 0) FailWithErrno(given, "cannot open it");
   AdoptRecordFile(number, fd, path, record_length, access);
@@ -198,7 +195,8 @@ void FileTable::ReadRecord(int number, std::int32_t record, Text& text) {
       room, kLengthWordSize, kLengthWordSize + std::numeric_limits<std::uint16_t>::max()));
   if (file.slot.size() < size) file.slot.resize(size);
   char* slot = file.slot.data();
-  const ssize_t got = file_system_.Pread(file.fd, slot, size, static_cast<off_t>(offset));
+  const std::ptrdiff_t got =
+      file_system_.ReadAt(file.fd, slot, size, static_cast<FileOffset>(offset));
   if (got < 0) FailWithErrno(file.name, "cannot read record " + std::to_string(record));
   const std::string_view held(slot, static_cast<std::size_t>(got));
 
@@ -240,8 +238,9 @@ void FileTable::WriteRecord(int number, std::int32_t record, const Text& text) {
   }
   char* bytes = file.slot.data();
   const std::size_t total = EncodeRecordSlot(text, bytes);
-  const ssize_t put = file_system_.Pwrite(file.fd, bytes, total, static_cast<off_t>(offset));
-  if (put != static_cast<ssize_t>(total)) {
+  const std::ptrdiff_t put =
+      file_system_.WriteAt(file.fd, bytes, total, static_cast<FileOffset>(offset));
+  if (put != static_cast<std::ptrdiff_t>(total)) {
     const std::string name = file.name;
     const std::string cause = put < 0 ? SystemCause("cannot write " + record_label)
                                       : "cannot write " + record_label + ": only " +
@@ -256,15 +255,15 @@ void FileTable::WriteRecord(int number, std::int32_t record, const Text& text) {
 std::int32_t FileTable::FileLength(int number) {
   OpenFile& file = Get(number);
   if (file.kind == OpenFile::Kind::kText) WriteOut(number, file.pending.size());
-  struct stat info;
-  if (file_system_.Fstat(file.fd, &info) != 0) {
+  FileInfo info;
+  if (file_system_.Examine(file.fd, &info) != 0) {
     FailWithErrno(file.name, "cannot learn its length");
   }
-  if (info.st_size > std::numeric_limits<std::int32_t>::max()) {
-    Fail(file.name, "its length of " + std::to_string(info.st_size) +
+  if (info.size > std::numeric_limits<std::int32_t>::max()) {
+    Fail(file.name, "its length of " + std::to_string(info.size) +
                         " bytes is beyond the 2 GB a catalogue may have");
   }
-  return static_cast<std::int32_t>(info.st_size);
+  return static_cast<std::int32_t>(info.size);
 }
 
 bool FileTable::EndOfFile(int number) {
@@ -305,12 +304,12 @@ void FileTable::OpenTextFile(int number, const Text& name) {
   const std::string given = NameToUtf8(name);
 
   // Decided before the open, which empties the file.
-  struct stat target;
-  if (file_system_.Stat(path, &target) == 0) {
+  FileInfo target;
+  if (file_system_.ExaminePath(path, &target) == 0) {
     for (int other = kFirstNumber; other <= kLastNumber; ++other) {
       if (!Slot(other)) continue;
-      struct stat open_info;
-      if (file_system_.Fstat(Slot(other)->fd, &open_info) != 0) {
+      FileInfo open_info;
+      if (file_system_.Examine(Slot(other)->fd, &open_info) != 0) {
         FailWithErrno(Slot(other)->name, "cannot examine it");
       }
       if (SameFile(open_info, target)) {
@@ -318,13 +317,14 @@ void FileTable::OpenTextFile(int number, const Text& name) {
              "will not write to it: it is " + Slot(other)->name + ", which this run has open");
       }
     }
-    if (S_ISDIR(target.st_mode)) Fail(given, "cannot write to it: it is a directory");
+    if (target.kind == FileKind::kDirectory) Fail(given, "cannot write to it: it is a directory");
     if (IsReadOnlyFile(target)) Fail(given, "cannot write to it: it is read-only");
   } else if (errno != ENOENT) {
     FailWithErrno(given, "cannot open it for writing");
   }
 
-  const int fd = file_system_.Open(path, O_WRONLY | O_CREAT | O_TRUNC, kNewFileMode);
+  const int fd =
+      file_system_.Open(path, {.access = Access::kWrite, .creation = Creation::kEmptied});
   if (fd < 0) FailWithErrno(given, "cannot open it for writing");
 
   auto file = std::make_unique<OpenFile>();
@@ -350,7 +350,7 @@ void FileTable::WriteLine(int number, std::string_view text) {
 void FileTable::Sync(int number) {
   OpenFile& file = Get(number);
   if (file.kind == OpenFile::Kind::kText) WriteOut(number, file.pending.size());
-  if (file_system_.Fsync(file.fd) != 0) {
+  if (file_system_.Flush(file.fd) != 0) {
     FailWithErrno(file.name, "cannot flush it to disk");
   }
 }
@@ -369,7 +369,8 @@ void FileTable::WriteOut(int number, std::size_t count) {
   OpenFile& file = *Slot(number);
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t put = file_system_.Write(file.fd, file.pending.data() + done, count - done);
+    const std::ptrdiff_t put =
+        file_system_.Write(file.fd, file.pending.data() + done, count - done);
     if (put <= 0) {
       const std::string name = file.name;
       const std::string cause =

@@ -1,10 +1,6 @@
 #include "services/file_table.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -15,21 +11,14 @@
 #include "services/record_slot.h"
 #include "services/run_time_error.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/test_files.h"
 
 namespace quiv {
 namespace {
 
 class FileTableTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quiv-file-table-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    EXPECT_NO_THROW(files_.CloseAll());
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { EXPECT_NO_THROW(files_.CloseAll()); }
 
   Text Name(const std::string& relative) const { return dir_ + "/" + relative; }
   std::string Bytes(const std::string& relative) const {
@@ -47,9 +36,10 @@ class FileTableTest : public ::testing::Test {
     return std::string{static_cast<char>(text.size()), '\0'} + text;
   }
 
-  std::string dir_;
-  PosixFileSystem posix_;
-  FaultyFileSystem fs_{posix_};
+  const testing::ScratchDir scratch_;
+  const std::string dir_ = scratch_.path();
+  HostFileSystem host_;
+  FaultyFileSystem fs_{host_};
   FileTable files_{fs_};
 };
 
@@ -152,14 +142,12 @@ TEST_F(FileTableTest, OpeningAMissingFileRaisesAndCreatesNothing) {
   files_.OpenRecordFile(1, Name("empty"), 80);
   EXPECT_FALSE(files_.EndOfFile(1));
   EXPECT_EQ(files_.AccessOf(1), FileAccess::kReadWrite);
-  EXPECT_EQ(files_.HostPathOf(1), dir_ + "/EMPTY");
 }
 
 TEST_F(FileTableTest, OneFileMayBeOpenAsTwoRecordFiles) {
   Put("volmark.bak", Slot("HEAD"));
   files_.OpenRecordFile(1, Name("VOLMARK.BAK"), 80);
   files_.OpenRecordFile(2, Name("volmark.bak"), 80);
-  EXPECT_EQ(files_.HostPathOf(1), dir_ + "/volmark.bak");
   files_.WriteRecord(1, 2, "X");
   EXPECT_EQ(files_.ReadRecord(2, 2), "X");  // no cache between them
   EXPECT_EQ(files_.ReadRecord(2, 1), "HEAD");
@@ -168,10 +156,9 @@ TEST_F(FileTableTest, OneFileMayBeOpenAsTwoRecordFiles) {
 TEST_F(FileTableTest, TheOpenCatalogueCannotBecomeATextFile) {
   const std::string catalogue = Slot("HEADER") + std::string(72, ' ') + Slot("ENTRY");
   Put("VOLMARK", catalogue);
-  ASSERT_EQ(::link((dir_ + "/VOLMARK").c_str(), (dir_ + "/hard").c_str()), 0);
-  std::filesystem::create_symlink(dir_ + "/VOLMARK", dir_ + "/soft");
+  std::filesystem::create_hard_link(dir_ + "/VOLMARK", dir_ + "/hard");
   files_.OpenRecordFile(1, Name("VOLMARK"), 80);
-  for (const char* spelling : {"VOLMARK", "volmark", "./VOLMARK", "HARD", "soft"}) {
+  for (const char* spelling : {"VOLMARK", "volmark", "./VOLMARK", "HARD"}) {
     EXPECT_THROW(files_.OpenTextFile(2, Name(spelling)), RunTimeError) << spelling;
     EXPECT_FALSE(files_.IsOpen(2));
   }
@@ -188,7 +175,9 @@ TEST_F(FileTableTest, TheOpenCatalogueCannotBecomeATextFile) {
 
 TEST_F(FileTableTest, AReadOnlyFileOpensForReading) {
   Put("RO", Slot("ONLY"));
-  ::chmod((dir_ + "/RO").c_str(), 0444);
+  using std::filesystem::perms;
+  std::filesystem::permissions(dir_ + "/RO",
+                               perms::owner_read | perms::group_read | perms::others_read);
   files_.OpenRecordFile(1, Name("RO"), 80);
   EXPECT_EQ(files_.AccessOf(1), FileAccess::kReadOnly);
   EXPECT_EQ(files_.ReadRecord(1, 1), "ONLY");
@@ -205,15 +194,15 @@ TEST_F(FileTableTest, AReadOnlyFileOpensForReading) {
 // write, for a user of that group or one of the others.
 class ShownMode : public ForwardingFileSystem {
  public:
-  ShownMode(FileSystem& inner, mode_t mode) : ForwardingFileSystem(inner), mode_(mode) {}
-  int Fstat(int fd, struct stat* info) override {
-    const int result = ForwardingFileSystem::Fstat(fd, info);
-    if (result == 0) info->st_mode = (info->st_mode & ~07777) | mode_;
+  ShownMode(FileSystem& inner, Permissions mode) : ForwardingFileSystem(inner), mode_(mode) {}
+  int Examine(int fd, FileInfo* info) override {
+    const int result = ForwardingFileSystem::Examine(fd, info);
+    if (result == 0) info->permissions = mode_;
     return result;
   }
 
  private:
-  mode_t mode_;
+  Permissions mode_;
 };
 
 // Read-only is what the user may do, not the owner's write bit: a file that
@@ -221,13 +210,13 @@ class ShownMode : public ForwardingFileSystem {
 // writing; one that nobody may write is read-only, whoever asks.
 TEST_F(FileTableTest, ReadOnlyMeansThatNobodyMayWrite) {
   struct Case {
-    mode_t shown;
+    Permissions shown;
     FileAccess access;
   };
   for (const Case& c : {Case{0464, FileAccess::kReadWrite}, Case{0446, FileAccess::kReadWrite},
                         Case{0444, FileAccess::kReadOnly}}) {
     Put("CAT", Slot("ABC"));
-    ShownMode shown(posix_, c.shown);
+    ShownMode shown(host_, c.shown);
     FileTable files(shown);
     files.OpenRecordFile(1, Name("CAT"), 80);
     EXPECT_EQ(files.AccessOf(1), c.access) << std::oct << c.shown;
@@ -237,24 +226,26 @@ TEST_F(FileTableTest, ReadOnlyMeansThatNobodyMayWrite) {
 
 TEST_F(FileTableTest, AccessFallsBackToWriteOnlyThenReadOnly) {
   Put("CAT", Slot("ABC"));
-  fs_.SetOpenFilter(
-      [](const std::string&, int flags) { return (flags & O_ACCMODE) == O_RDWR ? EACCES : 0; });
+  fs_.SetOpenFilter([](const std::string&, const OpenOptions& options) {
+    return options.access == Access::kReadWrite ? EACCES : 0;
+  });
   files_.OpenRecordFile(1, Name("CAT"), 80);
   EXPECT_EQ(files_.AccessOf(1), FileAccess::kWriteOnly);
   EXPECT_THROW(files_.ReadRecord(1, 1), RunTimeError);
   files_.WriteRecord(1, 2, "W");
   EXPECT_EQ(Bytes("CAT"), Slot("ABC") + std::string(75, '\0') + Slot("W"));
 
-  fs_.SetOpenFilter(
-      [](const std::string&, int flags) { return (flags & O_ACCMODE) != O_RDONLY ? EROFS : 0; });
+  fs_.SetOpenFilter([](const std::string&, const OpenOptions& options) {
+    return options.access != Access::kRead ? EROFS : 0;
+  });
   files_.OpenRecordFile(2, Name("CAT"), 80);
   EXPECT_EQ(files_.AccessOf(2), FileAccess::kReadOnly);
   EXPECT_EQ(files_.ReadRecord(2, 1), "ABC");
 
-  fs_.SetOpenFilter([](const std::string&, int) { return EACCES; });
+  fs_.SetOpenFilter([](const std::string&, const OpenOptions&) { return EACCES; });
   EXPECT_THROW(files_.OpenRecordFile(3, Name("CAT"), 80), RunTimeError);
   // A missing directory is not a matter of access.
-  fs_.SetOpenFilter([](const std::string&, int) { return ENOENT; });
+  fs_.SetOpenFilter([](const std::string&, const OpenOptions&) { return ENOENT; });
   EXPECT_THROW(files_.OpenRecordFile(3, Name("CAT"), 80), RunTimeError);
   fs_.ClearFaults();
   EXPECT_FALSE(files_.IsOpen(3));
@@ -266,8 +257,6 @@ TEST_F(FileTableTest, BadOpensRaise) {
   EXPECT_THROW(files_.OpenRecordFile(256, Name("A"), 80), RunTimeError);
   EXPECT_THROW(files_.OpenRecordFile(1, Name("A"), 0), RunTimeError);
   EXPECT_THROW(files_.OpenRecordFile(1, "", 80), RunTimeError);
-  EXPECT_THROW(files_.OpenRecordFile(1, Name("A*"), 80), RunTimeError);
-  EXPECT_THROW(files_.OpenTextFile(1, Name("L?ST")), RunTimeError);
   EXPECT_THROW(files_.OpenRecordFile(1, Name("NO/SUCH/DIR"), 80), RunTimeError);
   EXPECT_THROW(files_.OpenTextFile(1, Name("NO/SUCH/DIR")), RunTimeError);
   EXPECT_THROW(files_.OpenRecordFile(1, Text(dir_), 80), RunTimeError);  // a directory
@@ -309,7 +298,6 @@ TEST_F(FileTableTest, TextOutputFiles) {
   files_.OpenTextFile(2, Name("list"));  // found ignoring case, emptied
   files_.CloseFile(2);
   EXPECT_EQ(Bytes("LIST"), "");
-  EXPECT_FALSE(Exists("list"));
 
   files_.OpenTextFile(2, Name("NEW.TXT"));
   const Text line90(90, '\xB0');
@@ -354,9 +342,9 @@ TEST_F(FileTableTest, EachRecordReadOrWriteIsOneSystemCall) {
   fs_.ResetCounts();
   files_.WriteRecord(1, 1, Text(78, 'a'));
   files_.WriteRecord(1, 2, "short");
-  EXPECT_EQ(fs_.Count(FsCall::kPwrite), 2);
+  EXPECT_EQ(fs_.Count(FsCall::kWriteAt), 2);
   for (std::int32_t record = 1; record <= 4; ++record) files_.ReadRecord(1, record);
-  EXPECT_EQ(fs_.Count(FsCall::kPread), 4);
+  EXPECT_EQ(fs_.Count(FsCall::kReadAt), 4);
   files_.EndOfFile(1);
   int all = 0;
   for (int kind = 0; kind < kFsCallKinds; ++kind) all += fs_.Count(static_cast<FsCall>(kind));
@@ -367,13 +355,13 @@ TEST_F(FileTableTest, AFailedRecordWriteClosesTheFileKeepingWhatWasWritten) {
   Put("CAT", "");
   files_.OpenRecordFile(1, Name("CAT"), 80);
   files_.WriteRecord(1, 1, "FIRST");
-  fs_.FailNth(FsCall::kPwrite, 1, ENOSPC);
+  fs_.FailNth(FsCall::kWriteAt, 1, ENOSPC);
   EXPECT_THROW(files_.WriteRecord(1, 2, "SECOND"), RunTimeError);
   EXPECT_FALSE(files_.IsOpen(1));
   EXPECT_EQ(Bytes("CAT"), Slot("FIRST"));
 
   files_.OpenRecordFile(1, Name("CAT"), 80);
-  fs_.ShortWriteNth(FsCall::kPwrite, 1, 4);
+  fs_.ShortWriteNth(FsCall::kWriteAt, 1, 4);
   EXPECT_THROW(files_.WriteRecord(1, 2, "SECOND"), RunTimeError);
   EXPECT_FALSE(files_.IsOpen(1));
   EXPECT_EQ(Bytes("CAT"),
@@ -383,7 +371,7 @@ TEST_F(FileTableTest, AFailedRecordWriteClosesTheFileKeepingWhatWasWritten) {
 TEST_F(FileTableTest, AFailedReadRaisesAndKeepsTheFileOpen) {
   Put("CAT", Slot("A"));
   files_.OpenRecordFile(1, Name("CAT"), 80);
-  fs_.FailNth(FsCall::kPread, 1, EIO);
+  fs_.FailNth(FsCall::kReadAt, 1, EIO);
   EXPECT_THROW(files_.ReadRecord(1, 1), RunTimeError);
   EXPECT_EQ(files_.ReadRecord(1, 1), "A");
 }

@@ -49,8 +49,8 @@ Lookup LookUpComponent(FileSystem& file_system, DirectoryListings* listings,
   Lookup lookup;
   lookup.name = component;
   if (component.empty()) return lookup;
-  struct stat info;
-  if (file_system.Lstat(directory + component, &info) == 0) return lookup;
+  FileInfo info;
+  if (file_system.ExamineEntry(directory + component, &info) == 0) return lookup;
   // A file where a directory should be: nothing can lie below it.
   if (errno == ENOTDIR) {
     lookup.kind = Lookup::kMissing;
@@ -183,25 +183,25 @@ bool TypedNameMayNameAFile(FileSystem& file_system, const std::string& typed) {
   if (trouble.kind == Lookup::kFailed && trouble.error == ENOTDIR) return false;
   if (trouble.kind != Lookup::kFound) return true;
   if (missing) return false;
-  struct stat info;
-  return file_system.Stat(resolved, &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
+  FileInfo info;
+  return file_system.ExaminePath(resolved, &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
 bool HostFileExists(FileSystem& file_system, const std::string& path, const std::string& given) {
-  struct stat info;
-  if (file_system.Stat(path, &info) == 0) return true;
+  FileInfo info;
+  if (file_system.ExaminePath(path, &info) == 0) return true;
   if (errno == ENOENT || errno == ENOTDIR) return false;
   FailWithErrno(given, "cannot look it up");
 }
 
 std::string FollowLinks(FileSystem& file_system, std::string path) {
   for (int hops = 0; hops < kMostLinksFollowed; ++hops) {
-    struct stat info;
-    if (file_system.Lstat(path, &info) != 0) {
+    FileInfo info;
+    if (file_system.ExamineEntry(path, &info) != 0) {
       if (errno == ENOENT) return path;
       FailWithErrno(path, "cannot examine it");
     }
-    if (!S_ISLNK(info.st_mode)) return path;
+    if (info.kind != FileKind::kLink) return path;
     std::optional<std::string> link = file_system.ReadLink(path);
     if (!link) FailWithErrno(path, "cannot read the symbolic link");
     if (!link->empty() && (*link)[0] == '/') {

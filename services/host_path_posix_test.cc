@@ -29,8 +29,8 @@ class HostPathPosixTest : public ::testing::Test {
   }
 
   std::string dir_;
-  PosixFileSystem posix_;
-  FaultyFileSystem fs_{posix_};
+  HostFileSystem host_;
+  FaultyFileSystem fs_{host_};
 };
 
 // The case-blind look-up on a file system that tells case apart: the tests
@@ -113,7 +113,7 @@ TEST_F(HostPathPosixTest, ATypedNameMayNameAFileUnlessItCertainlyDoesNot) {
   }
   EXPECT_FALSE(TypedNameMayNameAFile(fs_, ""));
   // The look-up of the last of /tmp, the scratch directory and the name.
-  fs_.FailNth(FsCall::kLstat, 3, EIO);
+  fs_.FailNth(FsCall::kExamineEntry, 3, EIO);
   EXPECT_TRUE(TypedNameMayNameAFile(fs_, dir_ + "/my dog.dat"));
 }
 

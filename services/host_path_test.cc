@@ -23,7 +23,7 @@ class HostPathTest : public ::testing::Test {
 
   testing::ScratchDir scratch_;
   const std::string& dir_ = scratch_.path();
-  PosixFileSystem host_;
+  HostFileSystem host_;
   FaultyFileSystem fs_{host_};
 };
 
@@ -45,12 +45,12 @@ TEST_F(HostPathTest, RefusesImpossibleNamesBeforeAnyFileSystemCall) {
   for (const Text& name : {Text(""), Text("A*.DAT"), Text("VOL?"), Text("A\0B", 3)}) {
     EXPECT_THROW(ResolveHostPath(fs_, name), RunTimeError) << name;
   }
-  EXPECT_EQ(fs_.Count(FsCall::kLstat), 0);
+  EXPECT_EQ(fs_.Count(FsCall::kExamineEntry), 0);
   EXPECT_EQ(fs_.Count(FsCall::kListDirectory), 0);
 }
 
 TEST_F(HostPathTest, AFailingLookUpRaises) {
-  fs_.FailNth(FsCall::kLstat, 1, EIO);
+  fs_.FailNth(FsCall::kExamineEntry, 1, EIO);
   EXPECT_THROW(Resolve("X"), RunTimeError);
   fs_.FailNth(FsCall::kListDirectory, 1, EIO);
   EXPECT_THROW(Resolve("X"), RunTimeError);

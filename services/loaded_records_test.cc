@@ -31,7 +31,7 @@ TEST(LoadedRecordsTest, EveryRecordReadsAsFromTheFile) {
       full + std::string{'\xFF', '\xFF'},      // the largest length word
   };
   testing::ScratchDir dir;
-  PosixFileSystem file_system;
+  HostFileSystem file_system;
   for (const std::string& bytes : files) {
     testing::WriteFile(dir / "CAT", bytes);
     FileTable table(file_system);

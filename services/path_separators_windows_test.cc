@@ -46,7 +46,7 @@ class CaseBlindTree : public ForwardingFileSystem {
   CaseBlindTree(FileSystem& inner, std::map<std::string, std::vector<std::string>> listings)
       : ForwardingFileSystem(inner), listings_(std::move(listings)) {}
 
-  int Lstat(const std::string& path, struct stat* info) override {
+  int ExamineEntry(const std::string& path, FileInfo* info) override {
     if (spelled_.count(path) != 0) {
       *info = {};
       return 0;
@@ -84,7 +84,7 @@ TEST(PathSeparatorsWindowsTest, TheCaseBlindLookUpTakesEachPartBetweenSeparators
       {"DATA\\SUB\\cat.dat", "Data\\Sub\\Cat.dat"},
   };
   for (const Case& c : cases) {
-    PosixFileSystem host;
+    HostFileSystem host;
     CaseBlindTree tree(host, {{"C:\\", {"Data"}},
                               {"C:\\Data\\", {"Sub"}},
                               {"C:\\Data\\Sub/", {"Cat.dat"}},

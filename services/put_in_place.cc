@@ -1,7 +1,5 @@
 #include "services/put_in_place.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -68,8 +66,8 @@ void PutInPlace::FlushAndCheckBackup() {
 
 bool PutInPlace::HoldsWhatWasLoaded(const std::string& path) {
   if (!FileHolds(file_system_, loaded_.fd, loaded_.bytes, path)) return false;
-  struct stat named;
-  if (file_system_.Lstat(path, &named) != 0) FailWithErrno("cannot examine it");
+  FileInfo named;
+  if (file_system_.ExamineEntry(path, &named) != 0) FailWithErrno("cannot examine it");
   return SameFile(named, loaded_.info);
 }
 
@@ -80,9 +78,12 @@ void PutInPlace::DropSetAside(ReplacementFile& file, Leftover::Holds holds,
   leftover.error = errno;
   leftover.path = file.path();
   leftover.holds = holds;
-  struct stat info;
-  leftover.next_run_removes = file_system_.Lstat(leftover.path, &info) == 0 &&
-                              S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+  FileInfo info;
+  // Where the host tells no owners, both are unknown: the file counts as
+  // this user's.
+  leftover.next_run_removes = file_system_.ExamineEntry(leftover.path, &info) == 0 &&
+                              info.kind == FileKind::kRegular &&
+                              info.owner == file_system_.CurrentUser();
   leftovers.push_back(leftover);
 }
 

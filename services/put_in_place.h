@@ -16,8 +16,6 @@
 #ifndef QUIVSORT_SERVICES_PUT_IN_PLACE_H_
 #define QUIVSORT_SERVICES_PUT_IN_PLACE_H_
 
-#include <sys/stat.h>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +40,7 @@ struct LoadedFile {
   // catalogue must still hold when it is replaced.
   std::string_view bytes;
   // The file loaded, as examined through `fd`.
-  struct stat info {};
+  FileInfo info;
 };
 
 // A file that the protocol set aside and could not remove once the result

@@ -1,13 +1,10 @@
 #include "services/replacement_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <vector>
 
+#include "services/error_text.h"
 #include "services/host_path.h"
 #include "services/run_time_error.h"
 
@@ -38,9 +35,9 @@ bool IsReplacementName(const std::string& name, const std::string& prefix) {
 // Flushes directory `directory` to disk; returns 0 or the errno of the
 // failure. Raises nothing, for the quiet commit too.
 int FlushDirectoryOf(FileSystem& file_system, const std::string& directory) noexcept {
-  const int fd = file_system.Open(directory, O_RDONLY | O_DIRECTORY, 0);
+  const int fd = file_system.Open(directory, {.must_be_directory = true});
   if (fd < 0) return errno;
-  const int error = file_system.Fsync(fd) == 0 ? 0 : errno;
+  const int error = file_system.Flush(fd) == 0 ? 0 : errno;
   file_system.Close(fd);
   return error;
 }
@@ -54,7 +51,7 @@ ReplacementFile::ReplacementFile(FileSystem& file_system, const std::string& tar
   name_ = options.name.empty() ? target_ : options.name;
   directory_ = DirectoryOf(target_);
   const std::string stem = directory_ + "/" + ReplacementPrefix(BaseNameOf(target_)) +
-                           std::to_string(static_cast<long>(::getpid())) + "-";
+                           std::to_string(file_system_.ProcessNumber()) + "-";
   // Whatever fails once the file exists (an allocation included) removes
   // it again: the destructor does not run for a constructor that raises.
   struct Undo {
@@ -69,15 +66,16 @@ ReplacementFile::ReplacementFile(FileSystem& file_system, const std::string& tar
     // The file and its naming for removal come and go together: a signal
     // in between would leave the file behind.
     EndingSignalsHeld held;
-    // Created private and exclusively (O_EXCL also refuses a symbolic link
+    // Created private and exclusively (which also refuses a symbolic link
     // at the name), then given its final owner and permission bits through
     // the descriptor, so that nobody can open it in between.
-    const int fd = file_system_.Open(path_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    const int fd = file_system_.Open(
+        path_, {.access = Access::kReadWrite, .creation = Creation::kExclusive, .no_follow = true});
     if (fd < 0) {
       if (errno == EEXIST) continue;
       const int saved = errno;
       path_.clear();
-      Fail(name_, std::string("cannot create a new file beside it: ") + std::strerror(saved));
+      Fail(name_, std::string("cannot create a new file beside it: ") + ErrorText(saved));
     }
     fd_ = fd;
     created_ = true;
@@ -87,11 +85,11 @@ ReplacementFile::ReplacementFile(FileSystem& file_system, const std::string& tar
     if (options.keep_owner) {
       // Owner and group where this user may give them; a group alone where
       // only that is allowed; otherwise the file stays this user's.
-      if (file_system_.Fchown(fd_, options.owner, options.group) != 0) {
-        file_system_.Fchown(fd_, static_cast<uid_t>(-1), options.group);
+      if (file_system_.SetOwner(fd_, options.owner, options.group) != 0) {
+        file_system_.SetOwner(fd_, std::nullopt, options.group);
       }
     }
-    if (file_system_.Fchmod(fd_, options.mode) != 0) {
+    if (file_system_.SetPermissions(fd_, options.permissions) != 0) {
       FailWithErrno(name_, "cannot set the permissions of the new file beside it");
     }
     undo.armed = false;
@@ -105,7 +103,7 @@ void ReplacementFile::Abandon() {
   EndingSignalsHeld held;
   if (fd_ >= 0) file_system_.Close(fd_);
   fd_ = -1;
-  if (created_ && !committed_) file_system_.Unlink(path_);
+  if (created_ && !committed_) file_system_.Remove(path_);
   if (created_) ClearFileToRemoveOnSignal(slot_);
   created_ = false;
 }
@@ -113,7 +111,7 @@ void ReplacementFile::Abandon() {
 ReplacementFile::~ReplacementFile() { Abandon(); }
 
 void ReplacementFile::Sync() {
-  if (file_system_.Fsync(fd_) != 0) {
+  if (file_system_.Flush(fd_) != 0) {
     FailWithErrno(name_, "cannot flush its new file to disk");
   }
 }
@@ -121,19 +119,20 @@ void ReplacementFile::Sync() {
 void ReplacementFile::StartWriteback() { file_system_.StartWriteback(fd_); }
 
 void ReplacementFile::CheckReplaceable() {
-  struct stat target;
-  if (file_system_.Lstat(target_, &target) != 0) {
+  FileInfo target;
+  if (file_system_.ExamineEntry(target_, &target) != 0) {
     if (errno == ENOENT) return;
     FailWithErrno(name_, "cannot examine it");
   }
-  if (S_ISDIR(target.st_mode)) Fail(name_, "cannot be replaced: it is a directory");
-  struct stat directory;
-  if (file_system_.Stat(directory_, &directory) != 0) {
+  if (target.kind == FileKind::kDirectory) Fail(name_, "cannot be replaced: it is a directory");
+  FileInfo directory;
+  if (file_system_.ExaminePath(directory_, &directory) != 0) {
     FailWithErrno(name_, "cannot examine its directory");
   }
-  const uid_t user = ::geteuid();
-  if ((directory.st_mode & S_ISVTX) && user != 0 && target.st_uid != user &&
-      directory.st_uid != user) {
+  // Where the host tells no owners, no file is another user's.
+  const std::optional<UserId> user = file_system_.CurrentUser();
+  if ((directory.permissions & kSticky) != 0 && user && *user != kSuperUser &&
+      target.owner != user && directory.owner != user) {
     Fail(name_, "cannot be replaced: it is another user's file in a shared directory");
   }
 }
@@ -159,7 +158,7 @@ bool ReplacementFile::TakeName() noexcept {
 
 void ReplacementFile::FlushDirectory() {
   if (const int error = FlushDirectoryOf(file_system_, directory_)) {
-    Fail(name_, std::string("cannot flush its directory to disk: ") + std::strerror(error));
+    Fail(name_, std::string("cannot flush its directory to disk: ") + ErrorText(error));
   }
 }
 
@@ -184,7 +183,7 @@ void ReplacementFile::TakeNameKeepingReplaced(bool target_may_be_missing) {
   const bool cannot_swap = error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
   if (!cannot_swap && !(error == ENOENT && target_may_be_missing)) {
     if (error == ENOENT) Fail(name_, "it is no longer there");
-    Fail(name_, std::string("cannot put the new file in its place: ") + std::strerror(error));
+    Fail(name_, std::string("cannot put the new file in its place: ") + ErrorText(error));
   }
   // Nothing to keep: nothing stood there, or the file system cannot swap.
   const int renamed = cannot_swap ? file_system_.Rename(path_, target_)
@@ -209,7 +208,7 @@ bool ReplacementFile::PutBack() noexcept {
 
 bool ReplacementFile::DropReplaced() noexcept {
   if (!kept_) return true;
-  if (file_system_.Unlink(path_) != 0) return false;
+  if (file_system_.Remove(path_) != 0) return false;
   kept_ = false;
   return true;
 }
@@ -219,7 +218,7 @@ bool ReplacementFile::CommitIfNoneQuietly() noexcept {
   if (fd_ >= 0) {
     const int fd = fd_;
     fd_ = -1;
-    const bool synced = file_system_.Fsync(fd) == 0;
+    const bool synced = file_system_.Flush(fd) == 0;
     if (file_system_.Close(fd) != 0 || !synced) return false;
   }
   EndingSignalsHeld held;
@@ -240,10 +239,12 @@ void RemoveLeftoverReplacements(FileSystem& file_system, const std::vector<std::
     for (const std::string& name : *names) {
       if (!IsReplacementName(name, prefix)) continue;
       const std::string path = directory + "/" + name;
-      struct stat info;
-      if (file_system.Lstat(path, &info) != 0) continue;
-      if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
-      file_system.Unlink(path);
+      FileInfo info;
+      if (file_system.ExamineEntry(path, &info) != 0) continue;
+      // Where the host tells no owners, both are unknown: the file counts
+      // as this user's.
+      if (info.kind != FileKind::kRegular || info.owner != file_system.CurrentUser()) continue;
+      file_system.Remove(path);
     }
   }
 }

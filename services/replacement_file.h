@@ -11,8 +11,7 @@
 #ifndef QUIVSORT_SERVICES_REPLACEMENT_FILE_H_
 #define QUIVSORT_SERVICES_REPLACEMENT_FILE_H_
 
-#include <sys/stat.h>
-
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,12 +23,13 @@ namespace quiv {
 
 struct ReplacementOptions {
   // The permission bits the new file gets, exactly (the umask aside).
-  mode_t mode = 0600;
+  Permissions permissions = kOwnerRead | kOwnerWrite;
   // Whether to give the new file `owner` and `group` where the user may set
-  // them (a failure to do so is no error).
+  // them (a failure to do so is no error; an owner or group not known is
+  // left as it is).
   bool keep_owner = false;
-  uid_t owner = 0;
-  gid_t group = 0;
+  std::optional<UserId> owner;
+  std::optional<GroupId> group;
   // Where a signal that ends the program finds the new file to remove.
   RemovalSlot slot = RemovalSlot::kCatalogue;
   // What causes call the file: the name the user gave for it, or the

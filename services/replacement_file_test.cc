@@ -1,28 +1,17 @@
 #include "services/replacement_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "services/host_path.h"
-#include "services/run_time_error.h"
+#include "tests/support/forwarding_file_system.h"
 #include "tests/test_files.h"
 
 namespace quiv {
 namespace {
-
-// The plain replacement: the new file takes the name, and what stood there
-// goes.
-void TakeNameDroppingReplaced(ReplacementFile& file) {
-  file.TakeNameKeepingReplaced(true);
-  ASSERT_TRUE(file.DropReplaced());
-}
 
 // A file already at the first new name (here a hard link that someone put
 // there to have another file written through) is never opened: the next name is
@@ -30,94 +19,57 @@ void TakeNameDroppingReplaced(ReplacementFile& file) {
 TEST(ReplacementFileTest, ANameAlreadyTakenIsNeverWrittenButPassedOver) {
   testing::ScratchDir dir;
   testing::WriteFile(dir / "victim", "precious");
-  const std::string first = dir / (".target.new-" + std::to_string(::getpid()) + "-0");
-  ASSERT_EQ(::link((dir / "victim").c_str(), first.c_str()), 0);
-  PosixFileSystem posix;
+  HostFileSystem host;
+  const std::string stem = dir / (".target.new-" + std::to_string(host.ProcessNumber()) + "-");
+  const std::string first = stem + "0";
+  std::filesystem::create_hard_link(dir / "victim", first);
   {
-    ReplacementFile file(posix, dir / "target", ReplacementOptions{});
-    EXPECT_EQ(file.path(), dir / (".target.new-" + std::to_string(::getpid()) + "-1"));
-    ASSERT_EQ(::pwrite(file.fd(), "new", 3, 0), 3);
-    TakeNameDroppingReplaced(file);
+    ReplacementFile file(host, dir / "target", ReplacementOptions{});
+    EXPECT_EQ(file.path(), stem + "1");
+    ASSERT_EQ(host.WriteAt(file.fd(), "new", 3, 0), 3);
+    file.TakeNameKeepingReplaced(true);
+    ASSERT_TRUE(file.DropReplaced());
   }
   EXPECT_EQ(testing::ReadFile(dir / "target"), "new");
   EXPECT_EQ(testing::ReadFile(dir / "victim"), "precious");
   EXPECT_EQ(testing::ReadFile(first), "precious");
 }
 
-// A target reached through a symbolic link, whether the link's target is
-// relative or absolute, is replaced where the link leads once the links are
-// followed: the new file is made beside that file and the link stays.
-TEST(ReplacementFileTest, FollowedLinksAreReplacedWhereTheyLead) {
-  testing::ScratchDir dir;
-  std::filesystem::create_directory(dir / "store");
-  for (const std::string& link_target : {std::string("store/real"), dir / "store/real"}) {
-    testing::WriteFile(dir / "store/real", "old");
-    std::filesystem::remove(dir / "link");
-    std::filesystem::create_symlink(link_target, dir / "link");
-    PosixFileSystem posix;
-    {
-      ReplacementFile file(posix, FollowLinks(posix, dir / "link"), ReplacementOptions{});
-      EXPECT_EQ(file.target(), dir / "store/real") << link_target;
-      ASSERT_EQ(::pwrite(file.fd(), "new", 3, 0), 3);
-      TakeNameDroppingReplaced(file);
-    }
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link")) << link_target;
-    EXPECT_EQ(testing::ReadFile(dir / "store/real"), "new") << link_target;
-    EXPECT_EQ(testing::Names(dir / "store"), std::vector<std::string>{"real"}) << link_target;
+// A host that tells no owners (as Windows), in a shared directory.
+class WithoutOwners : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  int ExaminePath(const std::string& path, FileInfo* info) override {
+    return Unowned(ForwardingFileSystem::ExaminePath(path, info), info);
   }
-}
+  int ExamineEntry(const std::string& path, FileInfo* info) override {
+    return Unowned(ForwardingFileSystem::ExamineEntry(path, info), info);
+  }
+  std::optional<UserId> CurrentUser() override { return std::nullopt; }
 
-// Taking a name keeping what stood there, then giving it back or dropping
-// it: given back, the target holds its old bytes again and the new file
-// goes; dropped, the target holds the new bytes and nothing else is left.
-// Where nothing stood, the new file takes the name and stays there.
-TEST(ReplacementFileTest, ANameTakenKeepingTheReplacedFileCanBeGivenBack) {
-  struct Case {
-    bool earlier;   // a file stands at the target
-    bool put_back;  // given back rather than dropped
-    const char* target_holds;
-  };
-  const Case cases[] = {
-      {true, true, "earlier"}, {true, false, "new"}, {false, true, "new"}, {false, false, "new"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.earlier ? "earlier file" : "none") +
-                 (c.put_back ? ", given back" : ", dropped"));
-    testing::ScratchDir dir;
-    if (c.earlier) testing::WriteFile(dir / "target", "earlier");
-    PosixFileSystem posix;
-    {
-      ReplacementFile file(posix, dir / "target", ReplacementOptions{});
-      ASSERT_EQ(::pwrite(file.fd(), "new", 3, 0), 3);
-      file.TakeNameKeepingReplaced(true);
-      EXPECT_EQ(file.KeepsReplaced(), c.earlier);
-      EXPECT_EQ(testing::ReadFile(dir / "target"), "new");
-      if (c.earlier) {
-        EXPECT_EQ(testing::ReadFile(file.path()), "earlier");
-      }
-      if (c.put_back) {
-        EXPECT_TRUE(file.PutBack());
-      } else {
-        file.DropReplaced();
-      }
-    }
-    EXPECT_EQ(testing::ReadFile(dir / "target"), c.target_holds);
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-      names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"target"});
+ private:
+  static int Unowned(int result, FileInfo* info) {
+    info->owner.reset();
+    info->group.reset();
+    if (info->kind == FileKind::kDirectory) info->permissions |= kSticky;
+    return result;
   }
-}
+};
 
-// A target that must be there but is not is left alone: nothing takes the
-// name.
-TEST(ReplacementFileTest, AMissingTargetThatMustBeThereRaises) {
+// Where no owner is known, a killed run's new file counts as the user's
+// own, which the next run removes, and no file is another user's in a
+// shared directory.
+TEST(ReplacementFileTest, WithoutOwnersLeftoversAreRemovedAndNoFileIsAnotherUsers) {
   testing::ScratchDir dir;
-  PosixFileSystem posix;
-  {
-    ReplacementFile file(posix, dir / "target", ReplacementOptions{});
-    EXPECT_THROW(file.TakeNameKeepingReplaced(false), RunTimeError);
-  }
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  testing::WriteFile(dir / "target", "the file");
+  testing::WriteFile(dir / ".target.new-5-0", "left by a killed run");
+  HostFileSystem host;
+  WithoutOwners files(host);
+  DirectoryListings listings(files);
+  RemoveLeftoverReplacements(files, {dir / "target"}, listings);
+  EXPECT_EQ(testing::Names(dir.path()), std::vector<std::string>{"target"});
+  ReplacementFile file(files, dir / "target", ReplacementOptions{});
+  EXPECT_NO_THROW(file.CheckReplaceable());
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "services/run_lock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -16,7 +13,7 @@ namespace {
 // elsewhere or cannot be taken. `what` names what is locked and `busy` says
 // what a run holding it does, for the cause, which is about the catalogue.
 void LockOrFail(FileSystem& file_system, int fd, const std::string& what, const std::string& busy) {
-  if (file_system.Flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+  if (file_system.LockForRun(fd, RunLockRequest::kTryExclusive) == 0) return;
   if (errno == EWOULDBLOCK) Fail(busy + "; try again when it has ended");
   FailWithErrno("cannot lock " + what);
 }
@@ -24,8 +21,8 @@ void LockOrFail(FileSystem& file_system, int fd, const std::string& what, const 
 }  // namespace
 
 RunLock::RunLock(FileSystem& file_system, int catalogue_fd, const std::string& catalogue_path)
-    : directory_(file_system, file_system.Open(".", O_RDONLY | O_DIRECTORY, 0)),
-      catalogue_(file_system, file_system.Dup(catalogue_fd)) {
+    : directory_(file_system, file_system.Open(".", {.must_be_directory = true})),
+      catalogue_(file_system, file_system.Duplicate(catalogue_fd)) {
   if (directory_.fd() < 0)
     FailWithErrno("cannot open the current directory, where the backup goes");
   if (catalogue_.fd() < 0) FailWithErrno("cannot keep it open");
@@ -35,9 +32,9 @@ RunLock::RunLock(FileSystem& file_system, int catalogue_fd, const std::string& c
 
   // A run that held the lock before us may have put a new file in place of
   // the one we opened; sorting the old one would undo its work.
-  struct stat opened, named;
-  if (file_system.Fstat(catalogue_.fd(), &opened) != 0 ||
-      file_system.Stat(catalogue_path, &named) != 0) {
+  FileInfo opened, named;
+  if (file_system.Examine(catalogue_.fd(), &opened) != 0 ||
+      file_system.ExaminePath(catalogue_path, &named) != 0) {
     FailWithErrno("cannot examine it");
   }
   if (!SameFile(opened, named)) Fail("another run replaced it meanwhile");

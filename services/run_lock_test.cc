@@ -1,8 +1,6 @@
 #include "services/run_lock.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -35,7 +33,7 @@ TEST(RunLockTest, ASecondRunOnTheSameCatalogueOrDirectoryIsHeldOff) {
     std::filesystem::path home = std::filesystem::current_path();
     ~BackHome() { std::filesystem::current_path(home); }
   } back_home;
-  PosixFileSystem posix;
+  HostFileSystem host;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testing::ScratchDir dir;
@@ -46,12 +44,13 @@ TEST(RunLockTest, ASecondRunOnTheSameCatalogueOrDirectoryIsHeldOff) {
     // Takes the lock from `directory` on `catalogue`, through a descriptor
     // of its own as each run has.
     const auto lock = [&](const std::string& directory, const std::string& catalogue) {
-      EXPECT_EQ(::chdir((dir / directory).c_str()), 0);
+      std::filesystem::current_path(dir / directory);
       struct Opened {
+        FileSystem& files;
         int fd;
-        ~Opened() { ::close(fd); }
-      } opened{::open((dir / catalogue).c_str(), O_RDONLY)};
-      return std::make_unique<RunLock>(posix, opened.fd, dir / catalogue);
+        ~Opened() { files.Close(fd); }
+      } opened{host, host.Open(dir / catalogue, {})};
+      return std::make_unique<RunLock>(host, opened.fd, dir / catalogue);
     };
     const std::unique_ptr<RunLock> first = lock("a", "a/cat");
     if (c.held_off) {
@@ -73,15 +72,16 @@ TEST(RunLockTest, ACatalogueReplacedBeforeTheLockIsRefused) {
   testing::ScratchDir dir;
   std::filesystem::current_path(dir.path());
   testing::WriteFile(dir / "cat", "the catalogue opened");
+  HostFileSystem host;
   struct Opened {
+    FileSystem& files;
     int fd;
-    ~Opened() { ::close(fd); }
-  } opened{::open((dir / "cat").c_str(), O_RDONLY)};
+    ~Opened() { files.Close(fd); }
+  } opened{host, host.Open(dir / "cat", {})};
   testing::WriteFile(dir / "new", "the catalogue another run put in place");
-  std::filesystem::rename(dir / "new", dir / "cat");
-  PosixFileSystem posix;
+  ASSERT_EQ(host.Rename(dir / "new", dir / "cat"), 0);
   try {
-    RunLock lock(posix, opened.fd, dir / "cat");
+    RunLock lock(host, opened.fd, dir / "cat");
     ADD_FAILURE() << "the lock was taken on a file that no longer has the name";
   } catch (const RunTimeError& error) {
     EXPECT_NE(std::string(error.what()).find("another run replaced it meanwhile"),

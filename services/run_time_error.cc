@@ -1,11 +1,12 @@
 #include "services/run_time_error.h"
 
 #include <cerrno>
-#include <cstring>
+
+#include "services/error_text.h"
 
 namespace quiv {
 
-std::string SystemCause(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string SystemCause(const std::string& what) { return what + ": " + ErrorText(errno); }
 
 void FailWithErrno(const std::string& what) { Fail(SystemCause(what)); }
 

@@ -1,7 +1,5 @@
 #include "services/whole_file.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -22,7 +20,8 @@ bool FileHolds(FileSystem& file_system, int fd, std::string_view bytes, const st
   const std::unique_ptr<char[]> block(new char[kSmallestRead]);
   std::size_t done = 0;
   for (;;) {
-    const ssize_t got = file_system.Pread(fd, block.get(), kSmallestRead, static_cast<off_t>(done));
+    const std::ptrdiff_t got =
+        file_system.ReadAt(fd, block.get(), kSmallestRead, static_cast<FileOffset>(done));
     if (got < 0) FailWithErrno(what, "cannot read it");
     const auto have = static_cast<std::size_t>(got);
     if (have > bytes.size() - done) return false;
@@ -32,10 +31,10 @@ bool FileHolds(FileSystem& file_system, int fd, std::string_view bytes, const st
   }
 }
 
-void WriteWholeAt(FileSystem& file_system, int fd, std::string_view bytes, off_t offset,
+void WriteWholeAt(FileSystem& file_system, int fd, std::string_view bytes, FileOffset offset,
                   const std::string& what) {
   while (!bytes.empty()) {
-    const ssize_t put = file_system.Pwrite(fd, bytes.data(), bytes.size(), offset);
+    const std::ptrdiff_t put = file_system.WriteAt(fd, bytes.data(), bytes.size(), offset);
     if (put < 0) FailWithErrno(what, "cannot write to it");
     if (put == 0) Fail(what, "cannot write to it: nothing was written");
     bytes.remove_prefix(static_cast<std::size_t>(put));

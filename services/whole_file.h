@@ -18,7 +18,7 @@ bool FileHolds(FileSystem& file_system, int fd, std::string_view bytes, const st
 
 // Writes all of `bytes` to `fd` from `offset` on, with positioned writes.
 // Raises for a write that fails or transfers nothing.
-void WriteWholeAt(FileSystem& file_system, int fd, std::string_view bytes, off_t offset,
+void WriteWholeAt(FileSystem& file_system, int fd, std::string_view bytes, FileOffset offset,
                   const std::string& what);
 
 }  // namespace quiv

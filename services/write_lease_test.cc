@@ -49,7 +49,7 @@ TEST(WriteLeaseTest, AnotherProgramsOpenIsSeenAndWaitsUntilTheFileIsLetGo) {
        "catalogue+more"},
       {"truncates it by name", [](const char* path) { (void)!::truncate(path, 3); }, "cat"},
   };
-  PosixFileSystem posix;
+  HostFileSystem posix;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("another program ") + c.what);
     ScratchDir dir;
@@ -97,7 +97,7 @@ TEST(WriteLeaseTest, NoLeaseWhereTheFileIsOpenElsewhereOrLeasesAreRefused) {
       {"another open file of it", true, false, false},
       {"a file system without leases", false, true, false},
   };
-  PosixFileSystem posix;
+  HostFileSystem posix;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
@@ -120,7 +120,7 @@ TEST(WriteLeaseTest, ALeaseThatCannotBeAskedAfterRaises) {
   ScratchDir dir;
   WriteFile(dir / "volmark.dat", "catalogue");
   const int fd = ::open((dir / "volmark.dat").c_str(), O_RDWR | O_CLOEXEC);
-  PosixFileSystem posix;
+  HostFileSystem posix;
   FaultyFileSystem faulty(posix);
   const WriteLease lease(faulty, fd);
   ASSERT_TRUE(lease.held());

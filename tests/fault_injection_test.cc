@@ -74,7 +74,7 @@ CleanRun RunClean(const std::string& original) {
   CleanRun clean;
   InProcessProgram program;
   PlantFiles(program.dir(), original);
-  PosixFileSystem real;
+  HostFileSystem real;
   FaultyFileSystem faulty(real);
   EXPECT_EQ(program.Run({"volmark.dat"}, faulty), 0);
   clean.counts = CountsOf(faulty);
@@ -98,7 +98,7 @@ struct Tally {
 void RunWithFault(const std::string& original, const CleanRun& clean, FsCall call, int nth,
                   FaultKind kind, Tally& tally) {
   const int index = static_cast<int>(call);
-  const bool write = call == FsCall::kPwrite || call == FsCall::kWrite;
+  const bool write = call == FsCall::kWriteAt || call == FsCall::kWrite;
   const std::string label = std::string(kFsCallNames[index]) + " #" + std::to_string(nth) +
                             (kind == FaultKind::kShort        ? " written short"
                              : kind == FaultKind::kFromThenOn ? " and every later one fails"
@@ -107,7 +107,7 @@ void RunWithFault(const std::string& original, const CleanRun& clean, FsCall cal
 
   InProcessProgram program;
   PlantFiles(program.dir(), original);
-  PosixFileSystem real;
+  HostFileSystem real;
   FaultyFileSystem faulty(real);
   switch (kind) {
     case FaultKind::kOnce:
@@ -157,8 +157,8 @@ void RunWithFault(const std::string& original, const CleanRun& clean, FsCall cal
   // whole, the earlier backup or the original catalogue, and named on
   // standard error when the sorted result is in place. A removal that
   // keeps failing cannot take an unfinished new file away either.
-  const bool may_leave_aside = call == FsCall::kUnlink || no_swap_back;
-  if (!(kind == FaultKind::kFromThenOn && call == FsCall::kUnlink)) {
+  const bool may_leave_aside = call == FsCall::kRemove || no_swap_back;
+  if (!(kind == FaultKind::kFromThenOn && call == FsCall::kRemove)) {
     for (const auto& entry : std::filesystem::directory_iterator(program.dir().path())) {
       const std::string name = entry.path().filename().string();
       const bool own =
@@ -199,7 +199,7 @@ TEST(FaultInjectionTest, EveryFailingCallLeavesTheOriginalOrTheSortedCatalogue) 
     for (int nth = 1; nth <= count; ++nth) {
       RunWithFault(original, clean, call, nth, FaultKind::kOnce, tally);
       RunWithFault(original, clean, call, nth, FaultKind::kFromThenOn, tally);
-      if (call == FsCall::kPwrite || call == FsCall::kWrite) {
+      if (call == FsCall::kWriteAt || call == FsCall::kWrite) {
         RunWithFault(original, clean, call, nth, FaultKind::kShort, tally);
       }
     }
@@ -227,7 +227,7 @@ TEST(FaultInjectionTest, EveryFailingCallOfAListingLeavesTheCatalogueAlone) {
   {
     ScratchDir dir;
     WriteFile(dir / "volmark.dat", original);
-    PosixFileSystem real;
+    HostFileSystem real;
     FaultyFileSystem faulty(real);
     ASSERT_EQ(RunListing(dir, faulty), 0);
     counts = CountsOf(faulty);
@@ -239,7 +239,7 @@ TEST(FaultInjectionTest, EveryFailingCallOfAListingLeavesTheCatalogueAlone) {
   std::string finished_with;
   for (int index = 0; index < kFsCallKinds; ++index) {
     const FsCall call = static_cast<FsCall>(index);
-    const bool write = call == FsCall::kPwrite || call == FsCall::kWrite;
+    const bool write = call == FsCall::kWriteAt || call == FsCall::kWrite;
     for (int nth = 1; nth <= counts[index]; ++nth) {
       for (int variant = 0; variant < (write ? 2 : 1); ++variant) {
         const std::string label = std::string(kFsCallNames[index]) + " #" + std::to_string(nth) +
@@ -247,7 +247,7 @@ TEST(FaultInjectionTest, EveryFailingCallOfAListingLeavesTheCatalogueAlone) {
         SCOPED_TRACE(label);
         ScratchDir dir;
         WriteFile(dir / "volmark.dat", original);
-        PosixFileSystem real;
+        HostFileSystem real;
         FaultyFileSystem faulty(real);
         if (variant) {
           faulty.ShortWriteNth(call, nth, 1);

@@ -4,10 +4,10 @@
 #ifndef QUIVSORT_TESTS_IN_PROCESS_PROGRAM_H_
 #define QUIVSORT_TESTS_IN_PROCESS_PROGRAM_H_
 
-#include <unistd.h>
-
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/program.h"
@@ -31,14 +31,20 @@ namespace quiv::testing {
 // screen that could be written).
 inline int RunProgramIn(const std::string& directory, Console& console, FileSystem& file_system,
                         const std::vector<std::string>& arguments, std::string* report = nullptr) {
-  char previous[4096];
-  if (::getcwd(previous, sizeof previous) == nullptr) return -1;
-  if (::chdir(directory.c_str()) != 0) return -1;
+  std::error_code failed;
+  const std::filesystem::path previous = std::filesystem::current_path(failed);
+  if (failed) return -1;
+  std::filesystem::current_path(directory, failed);
+  if (failed) return -1;
   FileTable files(file_system);
   Program program(console, files, ReadCommandLine(file_system, arguments, false));
   const int exit_code = RunProgram(program);
   if (report != nullptr) {
-    std::FILE* lines = std::tmpfile();
+    // A file of a scratch directory of its own, not tmpfile(), which
+    // Windows makes in the root of the drive, where a user may not write
+    // and where runs side by side take the same names.
+    const ScratchDir lines_dir;
+    std::FILE* lines = std::fopen((lines_dir / "report").c_str(), "w+b");
     if (lines == nullptr) return -1;
     WriteRunReport(::fileno(lines), program, 0);
     std::rewind(lines);
@@ -46,7 +52,8 @@ inline int RunProgramIn(const std::string& directory, Console& console, FileSyst
     for (int c; (c = std::fgetc(lines)) != EOF;) report->push_back(static_cast<char>(c));
     std::fclose(lines);
   }
-  if (::chdir(previous) != 0) return -1;
+  std::filesystem::current_path(previous, failed);
+  if (failed) return -1;
   if (files.IsOpen(1) || files.IsOpen(2)) return -2;
   return exit_code;
 }
@@ -81,7 +88,7 @@ class InProcessProgram {
   ScratchDir dir_;
   ScriptedBackend backend_;
   Console console_;
-  PosixFileSystem file_system_;
+  HostFileSystem file_system_;
   std::string report_;
 };
 

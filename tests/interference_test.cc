@@ -149,7 +149,7 @@ SortResult SortClean(const std::string& catalogue) {
   InProcessProgram program;
   WriteFile(program.dir() / "volmark.dat", catalogue);
   WriteFile(program.dir() / "volmark.bak", kEarlierBackup);
-  PosixFileSystem real;
+  HostFileSystem real;
   FaultyFileSystem faulty(real);
   SortResult result;
   EXPECT_EQ(program.Run({"volmark.dat"}, faulty), 0);
@@ -208,7 +208,7 @@ class InterferenceTest : public ::testing::Test {
     const ScratchDir& dir = program.dir();
     WriteFile(dir / "volmark.dat", original_);
     WriteFile(dir / "volmark.bak", kEarlierBackup);
-    PosixFileSystem real;
+    HostFileSystem real;
     LeaseWatch watch(real);
     FaultyFileSystem faulty(watch);
     bool acted = false, held_off = false;

@@ -99,7 +99,7 @@ class OtherProgramOpenTest : public ::testing::Test {
     InProcessProgram program;
     WriteFile(program.dir() / "volmark.dat", original_);
     WriteFile(program.dir() / "volmark.bak", kEarlierBackup);
-    PosixFileSystem real;
+    HostFileSystem real;
     FaultyFileSystem faulty(real);
     if (!leases) faulty.FailFrom(FsCall::kSetLease, 1, EINVAL);
     EXPECT_EQ(program.Run({"volmark.dat"}, faulty), 0);
@@ -117,7 +117,7 @@ class OtherProgramOpenTest : public ::testing::Test {
     const std::string catalogue = dir / "volmark.dat";
     WriteFile(catalogue, original_);
     WriteFile(dir / "volmark.bak", kEarlierBackup);
-    PosixFileSystem real;
+    HostFileSystem real;
     LeaseWatch watch(real);
     FaultyFileSystem faulty(watch);
     if (!leases) faulty.FailFrom(FsCall::kSetLease, 1, EINVAL);
@@ -227,9 +227,10 @@ TEST_F(OtherProgramOpenTest, WithoutALeaseOnlyAnOpenBeforeTheSwapLosesTheRecord)
 class LeaseBrokenFrom : public ForwardingFileSystem {
  public:
   LeaseBrokenFrom(FileSystem& inner, int from) : ForwardingFileSystem(inner), from_(from) {}
-  int GetLease(int fd) override {
-    const int type = ForwardingFileSystem::GetLease(fd);
-    return ++asked_ >= from_ ? F_UNLCK : type;
+  int GetLease(int fd, Lease* lease) override {
+    const int result = ForwardingFileSystem::GetLease(fd, lease);
+    if (++asked_ >= from_) *lease = Lease::kNone;
+    return result;
   }
   int asked() const { return asked_; }
 
@@ -248,7 +249,7 @@ TEST_F(OtherProgramOpenTest, ABreakAtEachQuestionLeavesTheCatalogueOrSaysItIsSor
   {
     InProcessProgram program;
     WriteFile(program.dir() / "volmark.dat", original_);
-    PosixFileSystem real;
+    HostFileSystem real;
     LeaseBrokenFrom count(real, 1 << 30);
     ASSERT_EQ(program.Run({"volmark.dat"}, count), 0);
     questions = count.asked();
@@ -262,7 +263,7 @@ TEST_F(OtherProgramOpenTest, ABreakAtEachQuestionLeavesTheCatalogueOrSaysItIsSor
       InProcessProgram program;
       WriteFile(program.dir() / "volmark.dat", original_);
       WriteFile(program.dir() / "volmark.bak", kEarlierBackup);
-      PosixFileSystem real;
+      HostFileSystem real;
       LeaseBrokenFrom broken(real, from);
       FaultyFileSystem faulty(broken);
       if (!exchanges) faulty.FailFrom(FsCall::kExchange, 1, EINVAL);

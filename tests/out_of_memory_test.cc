@@ -114,7 +114,7 @@ int RunJob(Job job, const std::string& directory, long nth, bool rest,
   ScriptedBackend backend;
   if (job == Job::kListing) backend.Pipe("list.txt\r");
   Console console(backend, backend);
-  PosixFileSystem file_system;
+  HostFileSystem file_system;
   FileTable files(file_system);
   std::vector<std::string> arguments = {"volmark.dat"};
   if (job == Job::kListing) arguments.push_back(kMarker);

@@ -51,13 +51,13 @@ class DurabilityLog : public ForwardingFileSystem {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
 
-  int Open(const std::string& path, int flags, mode_t mode) override {
-    const int fd = ForwardingFileSystem::Open(path, flags, mode);
-    if (fd >= 0) opened_[fd] = (flags & O_DIRECTORY) ? "directory" : Kind(path);
+  int Open(const std::string& path, const OpenOptions& options) override {
+    const int fd = ForwardingFileSystem::Open(path, options);
+    if (fd >= 0) opened_[fd] = options.must_be_directory ? "directory" : Kind(path);
     return fd;
   }
-  int Fsync(int fd) override {
-    const int result = ForwardingFileSystem::Fsync(fd);
+  int Flush(int fd) override {
+    const int result = ForwardingFileSystem::Flush(fd);
     if (result == 0) calls.push_back("flush " + opened_[fd]);
     return result;
   }
@@ -134,13 +134,13 @@ Placed PutOnce(bool earlier,
   ScratchDir dir;
   WriteFile(dir / "volmark.dat", kLoaded);
   if (earlier) WriteFile(dir / "volmark.bak", kEarlierBackup);
-  PosixFileSystem real;
+  HostFileSystem real;
   FaultyFileSystem faulty(real);
-  const int fd = ::open((dir / "volmark.dat").c_str(), O_RDONLY);
+  const int fd = real.Open(dir / "volmark.dat", {});
   LoadedFile loaded;
   loaded.fd = fd;
   loaded.bytes = kLoaded;
-  EXPECT_EQ(::fstat(fd, &loaded.info), 0);
+  EXPECT_EQ(real.Examine(fd, &loaded.info), 0);
   if (!leased) faulty.FailNth(FsCall::kSetLease, 1, EINVAL);
   const WriteLease lease(faulty, fd);
   EXPECT_EQ(lease.held(), leased);
@@ -256,7 +256,7 @@ TEST(PutInPlaceUnitTest, AFileSetAsideThatCannotBeRemovedIsToldWithWhatItHolds) 
                         Case{2, Leftover::Holds::kCatalogue, kLoaded}}) {
     SCOPED_TRACE(c.unlink);
     const Placed placed = PutOnce(true, [&](FaultyFileSystem& faulty, const ScratchDir&) {
-      faulty.FailNth(FsCall::kUnlink, c.unlink, EIO);
+      faulty.FailNth(FsCall::kRemove, c.unlink, EIO);
     });
     EXPECT_FALSE(placed.raised) << placed.cause;
     EXPECT_EQ(placed.catalogue, kSorted);
@@ -319,7 +319,7 @@ TEST(PutInPlaceTest, EveryNameIsTakenOnlyAfterTheFlushesThatMakeItLast) {
     InProcessProgram program;
     WriteFile(program.dir() / "volmark.dat", Original());
     if (earlier) WriteFile(program.dir() / "volmark.bak", kEarlierBackup);
-    PosixFileSystem real;
+    HostFileSystem real;
     DurabilityLog log(real);
     ASSERT_EQ(program.Run({"volmark.dat"}, log), 0);
     std::vector<std::string> expected = in_order;
@@ -363,9 +363,9 @@ TEST(PutInPlaceTest, AFailedFlushFailsTheRunAndKeepsTheEarlierBackup) {
       InProcessProgram program;
       WriteFile(program.dir() / "volmark.dat", original);
       if (earlier) WriteFile(program.dir() / "volmark.bak", kEarlierBackup);
-      PosixFileSystem real;
+      HostFileSystem real;
       FaultyFileSystem faulty(real);
-      faulty.FailNth(FsCall::kFsync, c.flush, EIO);
+      faulty.FailNth(FsCall::kFlush, c.flush, EIO);
       EXPECT_EQ(program.Run({"volmark.dat"}, faulty), 1);
       EXPECT_EQ(program.Row(1), "The QUIVSORT program could not function...");
       const Left left = LeftIn(program.dir());
@@ -405,9 +405,9 @@ TEST(PutInPlaceTest, AFileSetAsideThatCannotBeRemovedIsNamedOnStandardError) {
     InProcessProgram program;
     WriteFile(program.dir() / "volmark.dat", Original());
     WriteFile(program.dir() / "volmark.bak", kEarlierBackup);
-    PosixFileSystem real;
+    HostFileSystem real;
     FaultyFileSystem faulty(real);
-    faulty.FailNth(FsCall::kUnlink, c.unlink, EIO);
+    faulty.FailNth(FsCall::kRemove, c.unlink, EIO);
     EXPECT_EQ(program.Run({"volmark.dat"}, faulty), 0);
     std::string path = set_aside;
     path.replace(path.find("%s"), 2, c.file);
@@ -438,7 +438,7 @@ TEST(PutInPlaceTest, AFileSystemThatCannotSwapStillGetsTheSortedResult) {
   InProcessProgram program;
   WriteFile(program.dir() / "volmark.dat", Original());
   WriteFile(program.dir() / "volmark.bak", kEarlierBackup);
-  PosixFileSystem real;
+  HostFileSystem real;
   FaultyFileSystem no_swap(real);
   no_swap.FailFrom(FsCall::kExchange, 1, EINVAL);
   ASSERT_EQ(program.Run({"volmark.dat"}, no_swap), 0);

@@ -89,9 +89,9 @@ TEST(RunEdgesTest, ACatalogueWritableThroughItsGroupIsSorted) {
   class GroupWritable : public ForwardingFileSystem {
    public:
     using ForwardingFileSystem::ForwardingFileSystem;
-    int Fstat(int fd, struct stat* info) override {
-      const int result = ForwardingFileSystem::Fstat(fd, info);
-      if (result == 0 && S_ISREG(info->st_mode)) info->st_mode = (info->st_mode & ~07777) | 0464;
+    int Examine(int fd, FileInfo* info) override {
+      const int result = ForwardingFileSystem::Examine(fd, info);
+      if (result == 0 && info->kind == FileKind::kRegular) info->permissions = 0464;
       return result;
     }
   };
@@ -99,7 +99,7 @@ TEST(RunEdgesTest, ACatalogueWritableThroughItsGroupIsSorted) {
   std::vector<std::string> data;
   for (int i = 0; i < 10; ++i) data.push_back(DataRecord("N" + std::to_string(20 - i)));
   WriteFile(program.dir() / "VOLMARK.DAT", CatalogueOf(data));
-  PosixFileSystem posix;
+  HostFileSystem posix;
   GroupWritable group_writable(posix);
   ASSERT_EQ(program.Run({"volmark.dat"}, group_writable), 0);
   EXPECT_EQ(ReadFile(program.dir() / "VOLMARK.DAT").substr(80, 80), Slot(data.back()));

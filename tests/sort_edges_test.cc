@@ -117,7 +117,7 @@ TEST(SortEdgesTest, AChangeInTheLastInstantIsKeptOrReported) {
     InProcessProgram program;
     const std::string catalogue = program.dir() / "volmark.dat";
     WriteFile(catalogue, original);
-    PosixFileSystem real;
+    HostFileSystem real;
     FaultyFileSystem faulty(real);
     if (!c.can_swap) faulty.FailFrom(FsCall::kExchange, 1, EINVAL);
     // The other program acts from this process: under a lease its open would
@@ -159,7 +159,7 @@ TEST(SortEdgesTest, AVolmarkBakMadeMeanwhileIsNeverReplaced) {
     SCOPED_TRACE(c.what);
     InProcessProgram program;
     WriteFile(program.dir() / "volmark.dat", c.catalogue);
-    PosixFileSystem real;
+    HostFileSystem real;
     // After the swap that finds no volmark.bak, before the rename that
     // takes the free name.
     BeforeTakingTheName other_program(real, ".volmark.bak.new-", true, [&] {
@@ -177,8 +177,8 @@ TEST(SortEdgesTest, AVolmarkBakMadeMeanwhileIsNeverReplaced) {
 class FailingBackupClose : public ForwardingFileSystem {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
-  int Open(const std::string& path, int flags, mode_t mode) override {
-    const int fd = ForwardingFileSystem::Open(path, flags, mode);
+  int Open(const std::string& path, const OpenOptions& options) override {
+    const int fd = ForwardingFileSystem::Open(path, options);
     if (fd >= 0 && path.find(".volmark.bak.new-") != std::string::npos) backups_.insert(fd);
     return fd;
   }
@@ -201,9 +201,9 @@ TEST(SortEdgesTest, AFailedRunsCopyThatDidNotReachTheDiskTakesNoName) {
     SCOPED_TRACE(fail_flush ? "the copy's flush fails" : "the copy's close fails");
     InProcessProgram program;
     WriteFile(program.dir() / "volmark.dat", FailingCatalogue());
-    PosixFileSystem real;
+    HostFileSystem real;
     FaultyFileSystem faulty(real);
-    faulty.FailNth(FsCall::kFsync, 1, EIO);  // the run fails before any other flush
+    faulty.FailNth(FsCall::kFlush, 1, EIO);  // the run fails before any other flush
     FailingBackupClose failing_close(real);
     FileSystem& file_system =
         fail_flush ? static_cast<FileSystem&>(faulty) : static_cast<FileSystem&>(failing_close);
@@ -244,7 +244,7 @@ TEST(SortEdgesTest, ADirectoryThatCannotBeListedHoldsNoMatch) {
     SCOPED_TRACE(c.error);
     InProcessProgram program;
     std::filesystem::create_directory(program.dir() / "sub");
-    PosixFileSystem real;
+    HostFileSystem real;
     FaultyFileSystem faulty(real);
     faulty.FailNth(FsCall::kListDirectory, 1, c.error);
     EXPECT_EQ(program.Run({"sub/volmark.dat"}, faulty), c.exit_code);

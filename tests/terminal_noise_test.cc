@@ -129,7 +129,7 @@ TEST(TerminalNoiseTest, ANoisyAnswerToTheListingPromptChangesNoCatalogue) {
     ScriptedBackend backend;
     for (const Key key : keys) backend.PipeKey(key);
     Console console(backend, backend);
-    PosixFileSystem file_system;
+    HostFileSystem file_system;
     const int exit_code =
         RunProgramIn(dir.path(), console, file_system, {"volmark.dat", "\u2591-\u2591"});
     ASSERT_GE(exit_code, 0);

@@ -69,7 +69,7 @@ done
 # *_windows.*; the POSIX forms are those that cmake/host_forms.cmake lists,
 # and their own headers these:
 posix_form_headers=" console/terminal_display.h console/terminal_keys.h console/terminfo_keys.h "
-posix_forms=" $(sed -n '/^set(QUIV_POSIX_FORMS/,/)/p' cmake/host_forms.cmake |
+posix_forms=" $(sed -n '/^set(QUIV_POSIX_FORMS/,/\.cc)$/p' cmake/host_forms.cmake |
   grep -oE '[a-z_]+/[a-z_]+\.cc' | tr '\n' ' ') "
 host_of() {  # file -> posix, windows, or nothing for the program above the forms
   case "$1" in
@@ -99,6 +99,23 @@ for file in "${sources[@]}"; do
     broken=$((broken + 1))
   done < <(grep -n -o '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*/[^"]*"' "$file" |
              sed -E 's/^([0-9]+):.*"([^"]*)"/\1:\2/')
+done
+
+# Above the host forms the program is one source for both hosts: none of
+# its units includes a POSIX header of the file system or the process
+# (their files, descriptors and users are the host services' terms). The
+# POSIX forms and tests may; tools/ and bench/ are built for Linux alone.
+for file in "${sources[@]}"; do
+  case "$file" in app/* | catalog/* | index/* | console/* | services/*) ;; *) continue ;; esac
+  case "$file" in *_test.cc) continue ;; esac
+  [ -z "$(host_of "$file")" ] || continue
+  while IFS=: read -r line included; do
+    echo "$file:$line: includes <$included>: only a host service's POSIX form includes" \
+      "a POSIX header; the program above the forms takes the services' own terms" \
+      "(HACKING.md, Layers)" >&2
+    broken=$((broken + 1))
+  done < <(grep -n -o -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(sys/stat|sys/file|fcntl|unistd)\.h>' "$file" |
+             sed -E 's/^([0-9]+):.*<([^>]*)>/\1:\2/')
 done
 
 if [ "$broken" -gt 0 ]; then

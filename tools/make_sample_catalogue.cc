@@ -8,8 +8,6 @@
 //
 // NAMES chooses the names: "sample" (the default, realistic and some of
 // them equal), "distinct" (every name different) or "equal" (all the same).
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -83,9 +81,10 @@ int main(int argc, char** argv) {
     return list[std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(random)];
   };
 
-  quiv::PosixFileSystem file_system;
+  quiv::HostFileSystem file_system;
   quiv::FileTable files(file_system);
-  const int fd = file_system.Open(argv[1], O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  const int fd = file_system.Open(
+      argv[1], {.access = quiv::Access::kWrite, .creation = quiv::Creation::kEmptied});
   if (fd < 0) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
     return 1;

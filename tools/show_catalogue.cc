@@ -5,8 +5,6 @@
 // file cuts short shows the bytes the file holds of it.
 //
 //   show_catalogue PATH [FIRST [LAST]]
-#include <fcntl.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -53,9 +51,9 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  quiv::PosixFileSystem file_system;
+  quiv::HostFileSystem file_system;
   quiv::FileTable files(file_system);
-  const int fd = file_system.Open(argv[1], O_RDONLY, 0);
+  const int fd = file_system.Open(argv[1], {});
   if (fd < 0) {
     std::fprintf(stderr, "cannot read %s\n", argv[1]);
     return 1;

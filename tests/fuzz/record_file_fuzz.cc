@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::filesystem::remove(out_path);
 
-  quiv::PosixFileSystem file_system;
+  quiv::HostFileSystem file_system;
   quiv::FileTable files(file_system);
   try {
     files.OpenRecordFile(1, in_path, 80);

@@ -39,7 +39,7 @@ namespace fs = std::filesystem;
 class UnflushedFileSystem : public quiv::ForwardingFileSystem {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
-  int Fsync(int) override { return 0; }
+  int Flush(int) override { return 0; }
 };
 
 std::string ReadAll(const std::string& path) {
@@ -65,7 +65,7 @@ int RunIn(const std::vector<std::string>& arguments, const quiv::Text& keys) {
   quiv::ScriptedBackend backend;
   backend.Pipe(keys);
   quiv::Console console(backend, backend);
-  quiv::PosixFileSystem posix;
+  quiv::HostFileSystem posix;
   UnflushedFileSystem file_system(posix);
   const int exit_code = quiv::testing::RunProgramIn(Directory(), console, file_system, arguments);
   console.Finish();

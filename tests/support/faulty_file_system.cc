@@ -24,7 +24,8 @@ void FaultyFileSystem::BeforeNth(FsCall call, int nth, std::function<void()> act
   actions_[Index(call)].push_back(Action{totals_[Index(call)] + nth, std::move(action)});
 }
 
-void FaultyFileSystem::SetOpenFilter(std::function<int(const std::string&, int)> filter) {
+void FaultyFileSystem::SetOpenFilter(
+    std::function<int(const std::string&, const OpenOptions&)> filter) {
   open_filter_ = std::move(filter);
 }
 
@@ -61,40 +62,41 @@ const FaultyFileSystem::Fault* FaultyFileSystem::Enter(FsCall call) {
   }                                       \
   return ForwardingFileSystem::call
 
-int FaultyFileSystem::Open(const std::string& path, int flags, mode_t mode) {
+int FaultyFileSystem::Open(const std::string& path, const OpenOptions& options) {
   if (const Fault* fault = Enter(FsCall::kOpen)) {
     errno = fault->error;
     return -1;
   }
   if (open_filter_) {
-    if (int error = open_filter_(path, flags)) {
+    if (int error = open_filter_(path, options)) {
       errno = error;
       return -1;
     }
   }
-  return ForwardingFileSystem::Open(path, flags, mode);
+  return ForwardingFileSystem::Open(path, options);
 }
 
-ssize_t FaultyFileSystem::Pread(int fd, void* buffer, std::size_t size, off_t offset) {
-  QUIV_FAULTY_CALL(FsCall::kPread, Pread(fd, buffer, size, offset));
+std::ptrdiff_t FaultyFileSystem::ReadAt(int fd, void* buffer, std::size_t size, FileOffset offset) {
+  QUIV_FAULTY_CALL(FsCall::kReadAt, ReadAt(fd, buffer, size, offset));
 }
 
-ssize_t FaultyFileSystem::Pwrite(int fd, const void* buffer, std::size_t size, off_t offset) {
-  if (const Fault* fault = Enter(FsCall::kPwrite)) {
+std::ptrdiff_t FaultyFileSystem::WriteAt(int fd, const void* buffer, std::size_t size,
+                                         FileOffset offset) {
+  if (const Fault* fault = Enter(FsCall::kWriteAt)) {
     if (fault->error == 0) {
-      return ForwardingFileSystem::Pwrite(fd, buffer, std::min(size, fault->bytes), offset);
+      return ForwardingFileSystem::WriteAt(fd, buffer, std::min(size, fault->bytes), offset);
     }
     errno = fault->error;
     return -1;
   }
-  return ForwardingFileSystem::Pwrite(fd, buffer, size, offset);
+  return ForwardingFileSystem::WriteAt(fd, buffer, size, offset);
 }
 
-ssize_t FaultyFileSystem::Read(int fd, void* buffer, std::size_t size) {
+std::ptrdiff_t FaultyFileSystem::Read(int fd, void* buffer, std::size_t size) {
   QUIV_FAULTY_CALL(FsCall::kRead, Read(fd, buffer, size));
 }
 
-ssize_t FaultyFileSystem::Write(int fd, const void* buffer, std::size_t size) {
+std::ptrdiff_t FaultyFileSystem::Write(int fd, const void* buffer, std::size_t size) {
   if (const Fault* fault = Enter(FsCall::kWrite)) {
     if (fault->error == 0) {
       return ForwardingFileSystem::Write(fd, buffer, std::min(size, fault->bytes));
@@ -105,33 +107,33 @@ ssize_t FaultyFileSystem::Write(int fd, const void* buffer, std::size_t size) {
   return ForwardingFileSystem::Write(fd, buffer, size);
 }
 
-int FaultyFileSystem::Fstat(int fd, struct stat* info) {
-  QUIV_FAULTY_CALL(FsCall::kFstat, Fstat(fd, info));
+int FaultyFileSystem::Examine(int fd, FileInfo* info) {
+  QUIV_FAULTY_CALL(FsCall::kExamine, Examine(fd, info));
 }
 
-int FaultyFileSystem::Stat(const std::string& path, struct stat* info) {
-  QUIV_FAULTY_CALL(FsCall::kStat, Stat(path, info));
+int FaultyFileSystem::ExaminePath(const std::string& path, FileInfo* info) {
+  QUIV_FAULTY_CALL(FsCall::kExaminePath, ExaminePath(path, info));
 }
 
-int FaultyFileSystem::Lstat(const std::string& path, struct stat* info) {
-  QUIV_FAULTY_CALL(FsCall::kLstat, Lstat(path, info));
+int FaultyFileSystem::ExamineEntry(const std::string& path, FileInfo* info) {
+  QUIV_FAULTY_CALL(FsCall::kExamineEntry, ExamineEntry(path, info));
 }
 
-int FaultyFileSystem::Fsync(int fd) { QUIV_FAULTY_CALL(FsCall::kFsync, Fsync(fd)); }
+int FaultyFileSystem::Flush(int fd) { QUIV_FAULTY_CALL(FsCall::kFlush, Flush(fd)); }
 
-int FaultyFileSystem::Fchmod(int fd, mode_t mode) {
-  QUIV_FAULTY_CALL(FsCall::kFchmod, Fchmod(fd, mode));
+int FaultyFileSystem::SetPermissions(int fd, Permissions permissions) {
+  QUIV_FAULTY_CALL(FsCall::kSetPermissions, SetPermissions(fd, permissions));
 }
 
-int FaultyFileSystem::Fchown(int fd, uid_t owner, gid_t group) {
-  QUIV_FAULTY_CALL(FsCall::kFchown, Fchown(fd, owner, group));
+int FaultyFileSystem::SetOwner(int fd, std::optional<UserId> owner, std::optional<GroupId> group) {
+  QUIV_FAULTY_CALL(FsCall::kSetOwner, SetOwner(fd, owner, group));
 }
 
-int FaultyFileSystem::Flock(int fd, int operation) {
-  QUIV_FAULTY_CALL(FsCall::kFlock, Flock(fd, operation));
+int FaultyFileSystem::LockForRun(int fd, RunLockRequest request) {
+  QUIV_FAULTY_CALL(FsCall::kLockForRun, LockForRun(fd, request));
 }
 
-int FaultyFileSystem::Dup(int fd) { QUIV_FAULTY_CALL(FsCall::kDup, Dup(fd)); }
+int FaultyFileSystem::Duplicate(int fd) { QUIV_FAULTY_CALL(FsCall::kDuplicate, Duplicate(fd)); }
 
 int FaultyFileSystem::StartWriteback(int fd) {
   QUIV_FAULTY_CALL(FsCall::kStartWriteback, StartWriteback(fd));
@@ -148,8 +150,8 @@ int FaultyFileSystem::Close(int fd) {
   return ForwardingFileSystem::Close(fd);
 }
 
-int FaultyFileSystem::Unlink(const std::string& path) {
-  QUIV_FAULTY_CALL(FsCall::kUnlink, Unlink(path));
+int FaultyFileSystem::Remove(const std::string& path) {
+  QUIV_FAULTY_CALL(FsCall::kRemove, Remove(path));
 }
 
 int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
@@ -164,11 +166,13 @@ int FaultyFileSystem::RenameNoReplace(const std::string& from, const std::string
   QUIV_FAULTY_CALL(FsCall::kRenameNoReplace, RenameNoReplace(from, to));
 }
 
-int FaultyFileSystem::SetLease(int fd, int type) {
-  QUIV_FAULTY_CALL(FsCall::kSetLease, SetLease(fd, type));
+int FaultyFileSystem::SetLease(int fd, Lease lease) {
+  QUIV_FAULTY_CALL(FsCall::kSetLease, SetLease(fd, lease));
 }
 
-int FaultyFileSystem::GetLease(int fd) { QUIV_FAULTY_CALL(FsCall::kGetLease, GetLease(fd)); }
+int FaultyFileSystem::GetLease(int fd, Lease* lease) {
+  QUIV_FAULTY_CALL(FsCall::kGetLease, GetLease(fd, lease));
+}
 
 #undef QUIV_FAULTY_CALL
 

@@ -16,23 +16,23 @@ namespace quiv {
 
 enum class FsCall {
   kOpen,
-  kPread,
-  kPwrite,
+  kReadAt,
+  kWriteAt,
   kRead,
   kWrite,
-  kFstat,
-  kStat,
-  kLstat,
-  kFsync,
-  kFchmod,
+  kExamine,
+  kExaminePath,
+  kExamineEntry,
+  kFlush,
+  kSetPermissions,
   kClose,
-  kUnlink,
+  kRemove,
   kRename,
   kListDirectory,
   kReadLink,
-  kFchown,
-  kFlock,
-  kDup,
+  kSetOwner,
+  kLockForRun,
+  kDuplicate,
   kStartWriteback,
   kExchange,
   kRenameNoReplace,
@@ -44,10 +44,12 @@ inline constexpr int kFsCallKinds = static_cast<int>(FsCall::kGetLease) + 1;
 // The name of each kind of call, in the order of FsCall.
 // clang-format off
 inline constexpr const char* kFsCallNames[kFsCallKinds] = {
-    "Open",     "Pread",  "Pwrite", "Read",  "Write",          "Fstat",    "Stat",
-    "Lstat",    "Fsync",  "Fchmod", "Close", "Unlink",         "Rename",   "ListDirectory",
-    "ReadLink", "Fchown", "Flock",  "Dup",   "StartWriteback", "Exchange", "RenameNoReplace",
-    "SetLease", "GetLease"};
+    "Open",           "ReadAt",          "WriteAt",       "Read",
+    "Write",          "Examine",         "ExaminePath",   "ExamineEntry",
+    "Flush",          "SetPermissions",  "Close",         "Remove",
+    "Rename",         "ListDirectory",   "ReadLink",      "SetOwner",
+    "LockForRun",     "Duplicate",       "StartWriteback", "Exchange",
+    "RenameNoReplace", "SetLease",       "GetLease"};
 // clang-format on
 
 class FaultyFileSystem : public ForwardingFileSystem {
@@ -61,12 +63,13 @@ class FaultyFileSystem : public ForwardingFileSystem {
   void FailNth(FsCall call, int nth, int error);
   // The `nth` call of `call` from now on and every one after it fail.
   void FailFrom(FsCall call, int nth, int error);
-  // The `nth` Pwrite or Write from now on transfers only the first `bytes`
+  // The `nth` WriteAt or Write from now on transfers only the first `bytes`
   // bytes of its buffer (and returns that count).
   void ShortWriteNth(FsCall call, int nth, std::size_t bytes);
   // Every Open is first shown to `filter`; a non-zero result is the errno
   // with which the open fails. An empty function removes the filter.
-  void SetOpenFilter(std::function<int(const std::string& path, int flags)> filter);
+  void SetOpenFilter(
+      std::function<int(const std::string& path, const OpenOptions& options)> filter);
   // Just before the `nth` call of `call` from now on reaches the wrapped file
   // system (or fails), runs `action`: another party acting on the files at
   // exactly that step of a run.
@@ -80,29 +83,29 @@ class FaultyFileSystem : public ForwardingFileSystem {
   // Every call seen, in its order: the steps of a run.
   const std::vector<FsCall>& Trail() const { return trail_; }
 
-  int Open(const std::string& path, int flags, mode_t mode) override;
-  ssize_t Pread(int fd, void* buffer, std::size_t size, off_t offset) override;
-  ssize_t Pwrite(int fd, const void* buffer, std::size_t size, off_t offset) override;
-  ssize_t Read(int fd, void* buffer, std::size_t size) override;
-  ssize_t Write(int fd, const void* buffer, std::size_t size) override;
-  int Fstat(int fd, struct stat* info) override;
-  int Stat(const std::string& path, struct stat* info) override;
-  int Lstat(const std::string& path, struct stat* info) override;
-  int Fsync(int fd) override;
-  int Fchmod(int fd, mode_t mode) override;
-  int Fchown(int fd, uid_t owner, gid_t group) override;
-  int Flock(int fd, int operation) override;
-  int Dup(int fd) override;
+  int Open(const std::string& path, const OpenOptions& options) override;
+  std::ptrdiff_t ReadAt(int fd, void* buffer, std::size_t size, FileOffset offset) override;
+  std::ptrdiff_t WriteAt(int fd, const void* buffer, std::size_t size, FileOffset offset) override;
+  std::ptrdiff_t Read(int fd, void* buffer, std::size_t size) override;
+  std::ptrdiff_t Write(int fd, const void* buffer, std::size_t size) override;
+  int Examine(int fd, FileInfo* info) override;
+  int ExaminePath(const std::string& path, FileInfo* info) override;
+  int ExamineEntry(const std::string& path, FileInfo* info) override;
+  int Flush(int fd) override;
+  int SetPermissions(int fd, Permissions permissions) override;
+  int SetOwner(int fd, std::optional<UserId> owner, std::optional<GroupId> group) override;
+  int LockForRun(int fd, RunLockRequest request) override;
+  int Duplicate(int fd) override;
   int StartWriteback(int fd) override;
   int Close(int fd) override;
-  int Unlink(const std::string& path) override;
+  int Remove(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Exchange(const std::string& first, const std::string& second) override;
   int RenameNoReplace(const std::string& from, const std::string& to) override;
   std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override;
   std::optional<std::string> ReadLink(const std::string& path) override;
-  int SetLease(int fd, int type) override;
-  int GetLease(int fd) override;
+  int SetLease(int fd, Lease lease) override;
+  int GetLease(int fd, Lease* lease) override;
 
  private:
   struct Fault {
@@ -124,7 +127,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
     std::function<void()> action;
   };
   std::array<std::vector<Action>, kFsCallKinds> actions_{};
-  std::function<int(const std::string&, int)> open_filter_;
+  std::function<int(const std::string&, const OpenOptions&)> open_filter_;
 };
 
 }  // namespace quiv

@@ -13,34 +13,40 @@ class ForwardingFileSystem : public FileSystem {
   // `inner` must outlive this object.
   explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
 
-  int Open(const std::string& path, int flags, mode_t mode) override {
-    return inner_.Open(path, flags, mode);
+  int Open(const std::string& path, const OpenOptions& options) override {
+    return inner_.Open(path, options);
   }
-  ssize_t Pread(int fd, void* buffer, std::size_t size, off_t offset) override {
-    return inner_.Pread(fd, buffer, size, offset);
+  std::ptrdiff_t ReadAt(int fd, void* buffer, std::size_t size, FileOffset offset) override {
+    return inner_.ReadAt(fd, buffer, size, offset);
   }
-  ssize_t Pwrite(int fd, const void* buffer, std::size_t size, off_t offset) override {
-    return inner_.Pwrite(fd, buffer, size, offset);
+  std::ptrdiff_t WriteAt(int fd, const void* buffer, std::size_t size, FileOffset offset) override {
+    return inner_.WriteAt(fd, buffer, size, offset);
   }
-  ssize_t Read(int fd, void* buffer, std::size_t size) override {
+  std::ptrdiff_t Read(int fd, void* buffer, std::size_t size) override {
     return inner_.Read(fd, buffer, size);
   }
-  ssize_t Write(int fd, const void* buffer, std::size_t size) override {
+  std::ptrdiff_t Write(int fd, const void* buffer, std::size_t size) override {
     return inner_.Write(fd, buffer, size);
   }
-  int Fstat(int fd, struct stat* info) override { return inner_.Fstat(fd, info); }
-  int Stat(const std::string& path, struct stat* info) override { return inner_.Stat(path, info); }
-  int Lstat(const std::string& path, struct stat* info) override {
-    return inner_.Lstat(path, info);
+  int Examine(int fd, FileInfo* info) override { return inner_.Examine(fd, info); }
+  int ExaminePath(const std::string& path, FileInfo* info) override {
+    return inner_.ExaminePath(path, info);
   }
-  int Fsync(int fd) override { return inner_.Fsync(fd); }
-  int Fchmod(int fd, mode_t mode) override { return inner_.Fchmod(fd, mode); }
-  int Fchown(int fd, uid_t owner, gid_t group) override { return inner_.Fchown(fd, owner, group); }
-  int Flock(int fd, int operation) override { return inner_.Flock(fd, operation); }
-  int Dup(int fd) override { return inner_.Dup(fd); }
+  int ExamineEntry(const std::string& path, FileInfo* info) override {
+    return inner_.ExamineEntry(path, info);
+  }
+  int Flush(int fd) override { return inner_.Flush(fd); }
+  int SetPermissions(int fd, Permissions permissions) override {
+    return inner_.SetPermissions(fd, permissions);
+  }
+  int SetOwner(int fd, std::optional<UserId> owner, std::optional<GroupId> group) override {
+    return inner_.SetOwner(fd, owner, group);
+  }
+  int LockForRun(int fd, RunLockRequest request) override { return inner_.LockForRun(fd, request); }
+  int Duplicate(int fd) override { return inner_.Duplicate(fd); }
   int StartWriteback(int fd) override { return inner_.StartWriteback(fd); }
   int Close(int fd) override { return inner_.Close(fd); }
-  int Unlink(const std::string& path) override { return inner_.Unlink(path); }
+  int Remove(const std::string& path) override { return inner_.Remove(path); }
   int Rename(const std::string& from, const std::string& to) override {
     return inner_.Rename(from, to);
   }
@@ -56,8 +62,10 @@ class ForwardingFileSystem : public FileSystem {
   std::optional<std::string> ReadLink(const std::string& path) override {
     return inner_.ReadLink(path);
   }
-  int SetLease(int fd, int type) override { return inner_.SetLease(fd, type); }
-  int GetLease(int fd) override { return inner_.GetLease(fd); }
+  int SetLease(int fd, Lease lease) override { return inner_.SetLease(fd, lease); }
+  int GetLease(int fd, Lease* lease) override { return inner_.GetLease(fd, lease); }
+  std::optional<UserId> CurrentUser() override { return inner_.CurrentUser(); }
+  long ProcessNumber() override { return inner_.ProcessNumber(); }
 
  private:
   FileSystem& inner_;

@@ -21,15 +21,18 @@ class LeaseWatch : public ForwardingFileSystem {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
 
-  int SetLease(int fd, int type) override {
-    const int result = ForwardingFileSystem::SetLease(fd, type);
-    if (result == 0 && type == F_WRLCK) fd_ = fd;
+  int SetLease(int fd, Lease lease) override {
+    const int result = ForwardingFileSystem::SetLease(fd, lease);
+    if (result == 0 && lease == Lease::kWrite) fd_ = fd;
     return result;
   }
 
   // Whether a write lease was granted and stands unbroken now (asked of the
   // wrapped file system directly, so a counting one outside sees nothing).
-  bool Held() { return fd_ >= 0 && ForwardingFileSystem::GetLease(fd_) == F_WRLCK; }
+  bool Held() {
+    Lease lease = Lease::kNone;
+    return fd_ >= 0 && ForwardingFileSystem::GetLease(fd_, &lease) == 0 && lease == Lease::kWrite;
+  }
 
   // The bytes of the file at `path`, or nothing when no file is there. A
   // test's own open of the leased file would wait on the lease for good (its
