@@ -17,25 +17,6 @@
 namespace quiv::testing {
 namespace {
 
-// The record texts of a catalogue file's bytes (slots of 80 bytes).
-std::vector<std::string> Records(const std::string& bytes) {
-  std::vector<std::string> records;
-  for (std::size_t offset = 0; offset + 2 <= bytes.size(); offset += 80) {
-    const std::size_t length = static_cast<unsigned char>(bytes[offset]) |
-                               (static_cast<unsigned char>(bytes[offset + 1]) << 8);
-    records.push_back(bytes.substr(offset + 2, length));
-  }
-  return records;
-}
-
-std::set<std::string> Entries(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 TEST(RamSortRunLinkTest, CatalogueReachedThroughALinkIsRewrittenWhereItPoints) {
   InProcessProgram program;
   std::filesystem::create_directory(program.dir() / "store");
@@ -46,12 +27,12 @@ TEST(RamSortRunLinkTest, CatalogueReachedThroughALinkIsRewrittenWhereItPoints) {
   std::filesystem::create_symlink("store/real.dat", program.dir() / "LINK.DAT");
   ASSERT_EQ(program.Run({"link.dat"}), 0);
   EXPECT_TRUE(std::filesystem::is_symlink(program.dir() / "LINK.DAT"));
-  const auto result = Records(ReadFile(program.dir() / "store/real.dat"));
+  const auto result = RecordTexts(ReadFile(program.dir() / "store/real.dat"));
   EXPECT_EQ(result[1].substr(0, 3), "K11");
   struct stat info;
   ASSERT_EQ(::stat((program.dir() / "store/real.dat").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
-  EXPECT_EQ(Entries(program.dir() / "store"), (std::set<std::string>{"real.dat"}));
+  EXPECT_EQ(NameSet(program.dir() / "store"), (std::set<std::string>{"real.dat"}));
 }
 
 // Notes the directories listed and the links read, by the paths asked for.
@@ -89,9 +70,9 @@ TEST(RamSortRunLinkTest, EachNameIsResolvedOnceAndNoDirectoryListedMoreThanTwice
   NameLookups lookups(real);
   ASSERT_EQ(program.Run({"link.dat"}, lookups), 0);
   EXPECT_EQ(ReadFile(program.dir() / "VOLMARK.BAK"), bytes);
-  EXPECT_EQ(Entries(program.dir().path()),
+  EXPECT_EQ(NameSet(program.dir().path()),
             (std::set<std::string>{"LINK.DAT", "VOLMARK.BAK", "store"}));
-  EXPECT_EQ(Entries(program.dir() / "store"), (std::set<std::string>{"real.dat"}));
+  EXPECT_EQ(NameSet(program.dir() / "store"), (std::set<std::string>{"real.dat"}));
   EXPECT_EQ(lookups.links_read, std::vector<std::string>{"LINK.DAT"});
   for (const std::string& directory : {std::string("."), std::string("store")}) {
     EXPECT_LE(std::count(lookups.listed.begin(), lookups.listed.end(), directory), 2) << directory;

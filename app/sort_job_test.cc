@@ -14,25 +14,6 @@
 namespace quiv::testing {
 namespace {
 
-// The record texts of a catalogue file's bytes (slots of 80 bytes).
-std::vector<std::string> Records(const std::string& bytes) {
-  std::vector<std::string> records;
-  for (std::size_t offset = 0; offset + 2 <= bytes.size(); offset += 80) {
-    const std::size_t length = static_cast<unsigned char>(bytes[offset]) |
-                               (static_cast<unsigned char>(bytes[offset + 1]) << 8);
-    records.push_back(bytes.substr(offset + 2, length));
-  }
-  return records;
-}
-
-std::set<std::string> Entries(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 class SortJobTest : public ::testing::Test {
  protected:
   // Writes VOLMARK.DAT from `records` and runs the sort on it.
@@ -41,7 +22,9 @@ class SortJobTest : public ::testing::Test {
     WriteFile(program_.dir() / "VOLMARK.DAT", original_);
     return program_.Run({"volmark.dat"});
   }
-  std::vector<std::string> Result() { return Records(ReadFile(program_.dir() / "VOLMARK.DAT")); }
+  std::vector<std::string> Result() {
+    return RecordTexts(ReadFile(program_.dir() / "VOLMARK.DAT"));
+  }
 
   InProcessProgram program_;
   std::string original_;
@@ -76,7 +59,7 @@ TEST_F(SortJobTest, SortsByNameKeepsTheBackupAndRebuildsTheHeader) {
   EXPECT_EQ(header.substr(28, 4), " 12 ");
   EXPECT_EQ(header.substr(32, 44), "<-----QUIV Control Header - Reference only..");
   EXPECT_EQ(ReadFile(program_.dir() / "volmark.bak"), original_);
-  EXPECT_EQ(Entries(program_.dir().path()), (std::set<std::string>{"VOLMARK.DAT", "volmark.bak"}));
+  EXPECT_EQ(NameSet(program_.dir().path()), (std::set<std::string>{"VOLMARK.DAT", "volmark.bak"}));
 }
 
 TEST_F(SortJobTest, DeletedRecordIsReportedAndLeftOut) {
@@ -114,7 +97,7 @@ TEST_F(SortJobTest, EveryRecordIsRewrittenWhateverTheStep) {
     for (int i = data; i > 0; --i) records.push_back(DataRecord("N" + std::to_string(1000 + i)));
     WriteFile(program.dir() / "VOLMARK.DAT", CatalogueBytes(records));
     ASSERT_EQ(program.Run({"VOLMARK.DAT"}), 0) << data;
-    const auto result = Records(ReadFile(program.dir() / "VOLMARK.DAT"));
+    const auto result = RecordTexts(ReadFile(program.dir() / "VOLMARK.DAT"));
     ASSERT_EQ(result.size(), static_cast<std::size_t>(data + 1)) << data;
     EXPECT_TRUE(std::is_sorted(result.begin() + 1, result.end())) << data;
     // Ten entries make a step of one: the update after the tenth entry
@@ -189,7 +172,7 @@ TEST(RamSortRunFailureTest, CatalogueIsUnchangedWhenTheRunFails) {
     if (c.prepare) c.prepare(program.dir().path());
     EXPECT_EQ(program.Run({c.catalogue_name}), 1) << c.what;
     EXPECT_EQ(ReadFile(program.dir() / c.catalogue_name), bytes) << c.what;
-    EXPECT_EQ(Entries(program.dir().path()), c.left) << c.what;
+    EXPECT_EQ(NameSet(program.dir().path()), c.left) << c.what;
     EXPECT_EQ(program.Row(1), "The QUIVSORT program could not function...") << c.what;
   }
 }
@@ -271,7 +254,7 @@ TEST(RamSortRunChangedBeforeTheLockTest, TheRunJudgesAndSortsTheBytesItLocked) {
                      [&] { WriteFile(program.dir() / "cat.dat", c.changed); });
     EXPECT_EQ(program.Run({"cat.dat"}, faulty), c.sorted ? 0 : 1);
     if (c.sorted) {
-      const std::vector<std::string> result = Records(ReadFile(program.dir() / "cat.dat"));
+      const std::vector<std::string> result = RecordTexts(ReadFile(program.dir() / "cat.dat"));
       ASSERT_EQ(result.size(), 21u);
       EXPECT_EQ(result[0].substr(28, 4), " 77 ");
       EXPECT_EQ(result[1].substr(0, 3), "M11");
@@ -281,7 +264,7 @@ TEST(RamSortRunChangedBeforeTheLockTest, TheRunJudgesAndSortsTheBytesItLocked) {
                 "quivsort: cat.dat: another program changed it as the sort began, so that it is "
                 "no longer the file shown; nothing was changed\n");
       EXPECT_EQ(ReadFile(program.dir() / "cat.dat"), c.changed);
-      EXPECT_EQ(Entries(program.dir().path()), (std::set<std::string>{"cat.dat"}));
+      EXPECT_EQ(NameSet(program.dir().path()), (std::set<std::string>{"cat.dat"}));
     }
   }
 }
@@ -292,7 +275,7 @@ TEST(RamSortRunEmptyTest, NothingLoadedGivesAHeaderAlone) {
   for (int i = 0; i < 10; ++i) records.push_back(" begins with a blank");
   WriteFile(program.dir() / "VOLMARK.DAT", CatalogueBytes(records));
   ASSERT_EQ(program.Run({"volmark.dat"}), 0);
-  const auto result = Records(ReadFile(program.dir() / "VOLMARK.DAT"));
+  const auto result = RecordTexts(ReadFile(program.dir() / "VOLMARK.DAT"));
   ASSERT_EQ(result.size(), 1u);
   EXPECT_EQ(result[0].substr(3, 5), " 1   ");
   // No sorting line: the empty line ends row 5 and "Copying" is on row 6.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,24 @@ inline std::vector<std::string> Names(const std::string& directory) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The names in `directory` (without "." and ".."), as a set.
+inline std::set<std::string> NameSet(const std::string& directory) {
+  const std::vector<std::string> names = Names(directory);
+  return {names.begin(), names.end()};
+}
+
+// The record texts of a catalogue file's bytes: each slot's text, as long
+// as its length word says.
+inline std::vector<std::string> RecordTexts(const std::string& bytes) {
+  std::vector<std::string> records;
+  for (std::size_t offset = 0; offset + 2 <= bytes.size(); offset += 80) {
+    const std::size_t length = static_cast<unsigned char>(bytes[offset]) |
+                               (static_cast<unsigned char>(bytes[offset + 1]) << 8);
+    records.push_back(bytes.substr(offset + 2, length));
+  }
+  return records;
 }
 
 }  // namespace quiv::testing
