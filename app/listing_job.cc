@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -83,6 +84,16 @@ bool IsInBand(float code_value, const Band& band) {
   return code_value > band.above && code_value < band.below;
 }
 
+// The groups that a band code of `code_value` belongs to, one bit each,
+// group g's bit being 1 << g (the bands overlap: 9.5 is in two).
+std::uint8_t GroupsOf(float code_value) {
+  std::uint8_t groups = 0;
+  for (std::size_t group = 0; group < std::size(kBands); ++group) {
+    if (IsInBand(code_value, kBands[group])) groups |= static_cast<std::uint8_t>(1U << group);
+  }
+  return groups;
+}
+
 }  // namespace
 
 Ending RunListing(Console& console, FileTable& files, const AcceptedCatalogue& catalogue) {
@@ -113,14 +124,15 @@ Ending RunListing(Console& console, FileTable& files, const AcceptedCatalogue& c
   // only looked for in a table large enough to hold codes of its width
   // (more entries than the bound below the group's codes).
   // A record's band code is read from its key in the table, which lies in
-  // the order of the passes, in the first group's pass, and its value kept
-  // for the later ones: any error in reading it comes in the first pass. A
+  // the order of the passes, in the first group's pass, and the groups its
+  // value belongs to kept for the later ones, a byte an entry: any error in
+  // reading it comes in the first pass. A
   // record is read only to be listed, as a view of the loaded bytes, copied
   // only into the listing and onto the screen. The lines gather in the file
   // table and go out in a few large writes; the finish step writes out the
   // rest, also after Esc. A record on the screen's row that a later one
   // covers is not drawn where nobody could see it (OverprintedRow).
-  std::vector<float> code_values(static_cast<std::size_t>(count) + 1);
+  std::vector<std::uint8_t> entry_groups(static_cast<std::size_t>(count) + 1);
   OverprintedRow listed_row(console, kListedRecordRow);
   for (int group = 0; group < 3; ++group) {
     for (int position = 1; position <= count; ++position) {
@@ -129,16 +141,16 @@ Ending RunListing(Console& console, FileTable& files, const AcceptedCatalogue& c
         return Ending::kFinished;
       }
       const auto entry = static_cast<std::size_t>(position);
-      float& code_value = code_values[entry];
+      std::uint8_t& groups = entry_groups[entry];
       if (group == 0) {
         // The table is in the order of the codes: most equal the one before,
         // whose value was read without a fault.
         const auto key = std::as_const(table).Key(entry);
-        code_value = entry > 1 && SameBandCode(key, std::as_const(table).Key(entry - 1))
-                         ? code_values[entry - 1]
-                         : BandCodeValue(key, table.RecordNumber(entry));
+        groups = entry > 1 && SameBandCode(key, std::as_const(table).Key(entry - 1))
+                     ? entry_groups[entry - 1]
+                     : GroupsOf(BandCodeValue(key, table.RecordNumber(entry)));
       }
-      if (IsInBand(code_value, kBands[group])) {
+      if ((groups & (1U << group)) != 0) {
         const std::int16_t record = table.RecordNumber(entry);
         const std::string_view record_text =
             record != 0 ? records.Read(record) : std::string_view();
