@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string_view>
 
 #include "services/code_page.h"
@@ -71,6 +72,9 @@ std::int64_t SlotOffset(const std::string& name, std::int32_t record, std::int32
   return offset;
 }
 
+// What ends every line of text output.
+constexpr std::string_view kLineEnd = "\r\n";
+
 }  // namespace
 
 struct FileTable::OpenFile {
@@ -84,8 +88,12 @@ struct FileTable::OpenFile {
   std::string name;
   std::int32_t record_length = 0;
   bool end_of_file = false;
-  // A text file's output not yet written.
-  std::string pending;
+  // A text file's output not yet written: its first pending_size bytes of
+  // room for pending_room. The room is left unfilled until lines are put
+  // in it, so that a short listing touches only the pages it writes.
+  std::unique_ptr<char[]> pending;
+  std::size_t pending_size = 0;
+  std::size_t pending_room = 0;
   // A record file's slot, reused by every read and write of a record so
   // that they allocate nothing after the first.
   std::string slot;
@@ -254,7 +262,7 @@ void FileTable::WriteRecord(int number, std::int32_t record, const Text& text) {
 
 std::int32_t FileTable::FileLength(int number) {
   OpenFile& file = Get(number);
-  if (file.kind == OpenFile::Kind::kText) WriteOut(number, file.pending.size());
+  if (file.kind == OpenFile::Kind::kText) WriteOut(number, file.pending_size);
   FileInfo info;
   if (file_system_.Examine(file.fd, &info) != 0) {
     FailWithErrno(file.name, "cannot learn its length");
@@ -275,7 +283,7 @@ bool FileTable::EndOfFile(int number) {
 void FileTable::CloseFile(int number) {
   if (!IsOpen(number)) return;
   OpenFile& file = *Slot(number);
-  if (file.kind == OpenFile::Kind::kText) WriteOut(number, file.pending.size());
+  if (file.kind == OpenFile::Kind::kText) WriteOut(number, file.pending_size);
   const int fd = file.fd;
   // Moved, not copied: nothing may fail between here and the release of
   // the number, not even for lack of memory.
@@ -339,17 +347,26 @@ void FileTable::OpenTextFile(int number, const Text& name) {
 void FileTable::WriteLine(int number, std::string_view text) {
   OpenFile& file = Get(number);
   if (file.kind != OpenFile::Kind::kText) Fail(file.name, "is not open as a text file");
-  // The block and the longest line fit without the text ever moving.
-  if (file.pending.capacity() < kTextOutputBlock) file.pending.reserve(2 * kTextOutputBlock);
-  file.pending.append(text);
-  file.pending.push_back('\r');
-  file.pending.push_back('\n');
-  while (file.pending.size() >= kTextOutputBlock) WriteOut(number, kTextOutputBlock);
+  const std::size_t line = text.size() + kLineEnd.size();
+  if (file.pending_room - file.pending_size < line) {
+    // Room for a block and a line, which holds every record's line without
+    // the pending text ever moving; a longer line gets room of its own.
+    const std::size_t room = std::max(2 * kTextOutputBlock, file.pending_size + line);
+    auto larger = std::make_unique_for_overwrite<char[]>(room);
+    if (file.pending_size != 0) std::memcpy(larger.get(), file.pending.get(), file.pending_size);
+    file.pending = std::move(larger);
+    file.pending_room = room;
+  }
+  char* end = file.pending.get() + file.pending_size;
+  if (!text.empty()) std::memcpy(end, text.data(), text.size());
+  std::memcpy(end + text.size(), kLineEnd.data(), kLineEnd.size());
+  file.pending_size += line;
+  while (file.pending_size >= kTextOutputBlock) WriteOut(number, kTextOutputBlock);
 }
 
 void FileTable::Sync(int number) {
   OpenFile& file = Get(number);
-  if (file.kind == OpenFile::Kind::kText) WriteOut(number, file.pending.size());
+  if (file.kind == OpenFile::Kind::kText) WriteOut(number, file.pending_size);
   if (file_system_.Flush(file.fd) != 0) {
     FailWithErrno(file.name, "cannot flush it to disk");
   }
@@ -369,8 +386,7 @@ void FileTable::WriteOut(int number, std::size_t count) {
   OpenFile& file = *Slot(number);
   std::size_t done = 0;
   while (done < count) {
-    const std::ptrdiff_t put =
-        file_system_.Write(file.fd, file.pending.data() + done, count - done);
+    const std::ptrdiff_t put = file_system_.Write(file.fd, file.pending.get() + done, count - done);
     if (put <= 0) {
       const std::string name = file.name;
       const std::string cause =
@@ -380,7 +396,10 @@ void FileTable::WriteOut(int number, std::size_t count) {
     }
     done += static_cast<std::size_t>(put);
   }
-  file.pending.erase(0, count);
+  file.pending_size -= count;
+  if (file.pending_size != 0) {
+    std::memmove(file.pending.get(), file.pending.get() + count, file.pending_size);
+  }
 }
 
 void FileTable::Discard(int number) {
