@@ -30,7 +30,9 @@ HostIo::HostIo(int input_fd, int output_fd, int error_fd) {
     plain_display = display.get();
     display_ = std::move(display);
   }
-  if (::isatty(input_fd) && plain_display != nullptr) {
+  // Asked once: both the kinds of keys below turn on it.
+  const bool input_is_terminal = ::isatty(input_fd) != 0;
+  if (input_is_terminal && plain_display != nullptr) {
     // A screen that nobody sees: the terminal keeps its own line mode and
     // echo, and the question goes where the user looks.
     auto keys = std::make_unique<TerminalLineKeys>(input_fd);
@@ -51,7 +53,7 @@ HostIo::HostIo(int input_fd, int output_fd, int error_fd) {
       });
     }
     keys_ = std::move(keys);
-  } else if (::isatty(input_fd)) {
+  } else if (input_is_terminal) {
     KeyDecoder decoder;
     TeachTerminfoKeys(decoder, input_fd);
     auto keys = std::make_unique<TerminalKeys>(input_fd, std::move(decoder));
