@@ -17,8 +17,6 @@ namespace quiv {
 
 namespace {
 
-constexpr int kFirstNumber = 1;
-constexpr int kLastNumber = 255;
 constexpr std::int64_t kLargestOffset = 0xFFFFFFFFLL;  // offsets are 32-bit
 
 // A file with no write permission for anyone is read-only, for every user;
@@ -54,7 +52,7 @@ int OpenGranted(FileSystem& file_system, const std::string& path, const std::str
 }
 
 void CheckFreeNumber(int number, bool in_use) {
-  if (number < kFirstNumber || number > kLastNumber) {
+  if (number < FileTable::kFirstNumber || number > FileTable::kLastNumber) {
     Fail("bad file number " + std::to_string(number));
   }
   if (in_use) Fail("file number " + std::to_string(number) + " is already in use");
@@ -112,16 +110,11 @@ FileTable::~FileTable() {
   }
 }
 
-FileTable::OpenFile& FileTable::Get(int number) {
-  return const_cast<OpenFile&>(static_cast<const FileTable&>(*this).Get(number));
-}
-
-const FileTable::OpenFile& FileTable::Get(int number) const {
+void FileTable::FailNotOpen(int number) {
   if (number < kFirstNumber || number > kLastNumber) {
     Fail("bad file number " + std::to_string(number));
   }
-  if (!Slot(number)) Fail("file number " + std::to_string(number) + " is not open");
-  return *Slot(number);
+  Fail("file number " + std::to_string(number) + " is not open");
 }
 
 void FileTable::OpenRecordFile(int number, const Text& name, std::int32_t record_length) {

@@ -32,6 +32,9 @@ class FileTable {
   // Text output gathers until this many bytes are pending, then goes out in
   // one write: a listing of a whole catalogue takes a few writes.
   static constexpr std::size_t kTextOutputBlock = std::size_t{1} << 16;
+  // The file numbers that a file can be opened under.
+  static constexpr int kFirstNumber = 1;
+  static constexpr int kLastNumber = 255;
 
   // `file_system` must outlive the table.
   explicit FileTable(FileSystem& file_system);
@@ -134,8 +137,18 @@ class FileTable {
   void OpenRecordFileAt(int number, const std::string& given, const std::string& path,
                         std::int32_t record_length);
   struct OpenFile;
-  OpenFile& Get(int number);
-  const OpenFile& Get(int number) const;
+  // Open file `number`; raises when it is out of range or not open. Inline,
+  // as every line of text output asks for its file.
+  OpenFile& Get(int number) {
+    if (number < kFirstNumber || number > kLastNumber || !Slot(number)) FailNotOpen(number);
+    return *Slot(number);
+  }
+  const OpenFile& Get(int number) const {
+    if (number < kFirstNumber || number > kLastNumber || !Slot(number)) FailNotOpen(number);
+    return *Slot(number);
+  }
+  // Raises the error of Get for `number`.
+  [[noreturn]] static void FailNotOpen(int number);
   // Writes the first `count` bytes of text output file `number`'s pending
   // output; on failure closes the file (keeping what reached it) and raises.
   void WriteOut(int number, std::size_t count);
@@ -149,7 +162,7 @@ class FileTable {
   }
 
   FileSystem& file_system_;
-  std::array<std::unique_ptr<OpenFile>, 256> files_;
+  std::array<std::unique_ptr<OpenFile>, kLastNumber + 1> files_;
 };
 
 }  // namespace quiv
