@@ -11,35 +11,13 @@
 
 #include "services/backup_copy.h"
 #include "services/run_time_error.h"
+#include "tests/support/copy_fixture.h"
 #include "tests/test_files.h"
 
 namespace quiv {
 namespace {
 
-class CopyToNewFilePosixTest : public ::testing::Test {
- protected:
-  std::string Path(const std::string& name) const { return dir_ / name; }
-  void WriteFile(const std::string& name, const std::string& bytes) {
-    testing::WriteFile(Path(name), bytes);
-  }
-  std::string ReadFile(const std::string& name) const { return testing::ReadFile(Path(name)); }
-  std::ptrdiff_t EntryCount() const {
-    return std::distance(std::filesystem::directory_iterator(dir_.path()), {});
-  }
-
-  // The copy as the sort makes it: written, flushed, then put in place.
-  void CopyAndCommit(FileSystem& file_system, const std::string& bytes, Permissions mode,
-                     const std::string& target) {
-    std::unique_ptr<ReplacementFile> copy = CopyToNewFile(file_system, bytes, mode, Path(target));
-    copy->Sync();
-    copy->TakeNameKeepingReplaced(true);
-    copy->DropReplaced();
-    copy->FlushDirectory();
-  }
-
-  const testing::ScratchDir dir_;
-  HostFileSystem posix_;
-};
+using CopyToNewFilePosixTest = testing::CopyFixture;
 
 TEST_F(CopyToNewFilePosixTest, ALinkOrFifoAtTheTargetIsReplacedNotWrittenThrough) {
   WriteFile("elsewhere", "not to be touched");
@@ -54,7 +32,7 @@ TEST_F(CopyToNewFilePosixTest, ALinkOrFifoAtTheTargetIsReplacedNotWrittenThrough
   };
   for (const Case& c : {Case{"link.bak", 0640, 0640}, Case{"fifo.bak", 04750, 0750},
                         Case{"dangling.bak", 03604, 0604}}) {
-    CopyAndCommit(posix_, "catalogue bytes", c.mode, c.target);
+    CopyAndCommit(host_, "catalogue bytes", c.mode, c.target);
     struct stat info;
     ASSERT_EQ(::lstat(Path(c.target).c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode)) << c.target;
@@ -67,7 +45,7 @@ TEST_F(CopyToNewFilePosixTest, ALinkOrFifoAtTheTargetIsReplacedNotWrittenThrough
   std::filesystem::create_directory(Path("dir.bak"));
   {
     std::unique_ptr<ReplacementFile> copy =
-        CopyToNewFile(posix_, "catalogue bytes", 0644, Path("dir.bak"));
+        CopyToNewFile(host_, "catalogue bytes", 0644, Path("dir.bak"));
     EXPECT_THROW(copy->CheckReplaceable(), RunTimeError);
   }
   EXPECT_TRUE(std::filesystem::is_empty(Path("dir.bak")));
@@ -84,8 +62,8 @@ TEST_F(CopyToNewFilePosixTest, LeftoversAreLookedForBesideALinkAtTheTarget) {
   WriteFile(".volmark.bak.new-5-0", "left by a killed copy");
   WriteFile("elsewhere/.real.bak.new-5-0", "not this copy's");
 
-  DirectoryListings listings(posix_);
-  RemoveLeftoverReplacements(posix_, {Path("volmark.bak")}, listings);
+  DirectoryListings listings(host_);
+  RemoveLeftoverReplacements(host_, {Path("volmark.bak")}, listings);
   EXPECT_FALSE(std::filesystem::exists(Path(".volmark.bak.new-5-0")));
   EXPECT_EQ(ReadFile("elsewhere/.real.bak.new-5-0"), "not this copy's");
   EXPECT_EQ(ReadFile("elsewhere/real.bak"), "the file the link leads to");

@@ -10,50 +10,21 @@
 #include <string>
 
 #include "services/run_time_error.h"
+#include "tests/support/copy_fixture.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/test_files.h"
 
 namespace quiv {
 namespace {
 
-class CopyToNewFileTest : public ::testing::Test {
+class CopyToNewFileTest : public testing::CopyFixture {
  protected:
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-  void WriteFile(const std::string& name, const std::string& bytes) {
-    std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
-
-  std::string ReadFile(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
-  std::ptrdiff_t EntryCount() const {
-    return std::distance(std::filesystem::directory_iterator(dir_), {});
-  }
-
-  // The copy as the sort makes it: written, flushed, then put in place.
-  void CopyAndCommit(FileSystem& file_system, const std::string& bytes, Permissions mode,
-                     const std::string& target) {
-    std::unique_ptr<ReplacementFile> copy = CopyToNewFile(file_system, bytes, mode, Path(target));
-    copy->Sync();
-    copy->TakeNameKeepingReplaced(true);
-    copy->DropReplaced();
-    copy->FlushDirectory();
-  }
-
   // Bytes of every value, over several write blocks.
   static std::string Sample(std::size_t size) {
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
     return bytes;
   }
-
-  const testing::ScratchDir scratch_;
-  const std::string dir_ = scratch_.path();
-  HostFileSystem host_;
 };
 
 TEST_F(CopyToNewFileTest, TheTargetTakesTheBytesOnlyWhenCommitted) {
